@@ -1,0 +1,14 @@
+// IMGFX: the post effects of the frame tail, 5-pixel horizontal filters that read a
+// source image and write a separate destination; the source is never changed.
+#pragma once
+
+#include <cstdint>
+
+struct IMG;
+
+// Horizontal blur with weights 1, 1, 4, 1, 1 over 8; neighbours outside read as black.
+void IMGFXBlur(const IMG* source, IMG* destination);
+// Each pixel plus its four horizontal neighbours shifted right by shift, clamped at 255.
+void IMGFXGlow(const IMG* source, IMG* destination, int32_t shift);
+// Reports a misuse ("IMGFX error") when the module's error switch is on.
+void IMGFXError();

@@ -1,0 +1,28 @@
+// SDLDPY: the one display of the process. It owns the SDL video mode, gives it the
+// caption and shows a finished IMG once per frame through a temporary surface
+// made over the image's own pixels.
+#pragma once
+
+#include <cstdint>
+
+struct IMG;
+
+struct SDLDPY {
+  int width;   // width of the open video mode, 0 until one is open
+  int height;  // height of the open video mode, 0 until one is open
+  int depth;   // bits per pixel of the screen surface SDL returned
+};
+
+// The video-mode flags; each program defines them (full screen or windowed).
+extern const uint32_t SDLDPYVideoFlags;
+
+// Creates the instance and opens a 256 x 256 mode; a second call returns the first.
+SDLDPY* SDLDPYNew();
+// Opens a video mode of that size, sets the caption, records size and depth.
+void SDLDPYSetMode(SDLDPY* display, int width, int height);
+// Shows the image in the top-left corner of the screen.
+void SDLDPYShowIMG(SDLDPY* display, IMG* image);
+// Frees the record and nulls the caller's pointer and the instance.
+void SDLDPYFree(SDLDPY** display);
+// Reports a misuse ("SDLDPY error") when the module's error switch is on.
+void SDLDPYError();
