@@ -1,1 +1,248 @@
-// placeholder, being written
+// Wire objects: segments in a local grid plus a transform (scale, rotation,
+// position). The point list holds the very end vectors the segments own, so moving
+// points moves strokes. Text fields are shared with copies and owned by the parser.
+
+#include "obj2d.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "img.h"
+#include "list.h"
+#include "seg2d.h"
+#include "vec2d.h"
+
+#ifndef OBJ2D_ERROR_SWITCH
+#define OBJ2D_ERROR_SWITCH 0
+#endif
+
+namespace {
+
+// The point or segment at index, or null outside the list or for an empty entry.
+VEC2D* pointAt(const OBJ2D* object, int32_t index) {
+  return static_cast<VEC2D*>(LISTGet(object->points, index));
+}
+SEG2D* segmentAt(const OBJ2D* object, int32_t index) {
+  return static_cast<SEG2D*>(LISTGet(object->segments, index));
+}
+
+// True when the object and everything a transform or copy touches exist.
+bool whole(const OBJ2D* object) {
+  return object != nullptr && object->points != nullptr && object->segments != nullptr &&
+         object->position != nullptr && object->scale != nullptr;
+}
+
+// Grows the list until `more` items fit without a further allocation, so that an
+// append cannot fail half-way through adding a segment.
+bool reserve(LIST* list, int32_t more) {
+  while (list->capacity - list->count < more) {
+    if (!LISTGrow(list)) return false;
+  }
+  return true;
+}
+
+// Squared distance between two vectors, wrapping like every 32-bit sum here.
+int32_t distance2(const VEC2D* a, const VEC2D* b) {
+  VEC2D d = *a;
+  VEC2DSub(&d, b);
+  return VEC2DLength2(&d);
+}
+
+}  // namespace
+
+// Creates an empty object at (0, 0), scale (1, 1), angle 0, no farthest point.
+OBJ2D* OBJ2DNew() {
+  auto* object = static_cast<OBJ2D*>(std::calloc(1, sizeof(OBJ2D)));
+  if (object == nullptr) { OBJ2DError(); return nullptr; }
+  object->farthest = -1;
+  object->position = VEC2DNew();
+  object->scale = VEC2DNew();
+  object->points = LISTNew();
+  object->segments = LISTNew();
+  if (!whole(object)) { OBJ2DError(); OBJ2DFree(&object); return nullptr; }
+  object->scale->x = 1;
+  object->scale->y = 1;
+  return object;
+}
+
+// Frees what the object owns; the texts are left to their owner.
+void OBJ2DFree(OBJ2D** object) {
+  if (object == nullptr || *object == nullptr) { OBJ2DError(); return; }
+  OBJ2D* o = *object;
+  if (o->position != nullptr) VEC2DFree(&o->position);
+  if (o->scale != nullptr) VEC2DFree(&o->scale);
+  if (o->segments != nullptr) {
+    for (int32_t i = 0; i < o->segments->count; ++i) {
+      SEG2D* s = segmentAt(o, i);
+      if (s != nullptr) SEG2DFree(&s);
+    }
+    LISTFree(&o->segments);
+  }
+  if (o->points != nullptr) LISTFree(&o->points);
+  std::free(o);
+  *object = nullptr;
+}
+
+// Frees a parse result: each object with its four texts, then the list.
+void OBJ2DFreeParsed(LIST** objects) {
+  if (objects == nullptr || *objects == nullptr) { OBJ2DError(); return; }
+  for (int32_t i = 0; i < (*objects)->count; ++i) {
+    auto* o = static_cast<OBJ2D*>(LISTGet(*objects, i));
+    if (o == nullptr) continue;
+    std::free(o->name);
+    std::free(o->version);
+    std::free(o->author);
+    std::free(o->type);
+    OBJ2DFree(&o);
+  }
+  LISTFree(objects);
+}
+
+// Takes the segment over; only its end can become the farthest point.
+void OBJ2DAddSegment(OBJ2D* object, SEG2D* segment) {
+  if (object == nullptr || object->points == nullptr || object->segments == nullptr) {
+    OBJ2DError();
+    return;
+  }
+  if (segment == nullptr) { OBJ2DError(); return; }
+  if (!reserve(object->segments, 1) || !reserve(object->points, 2)) {
+    OBJ2DError();
+    SEG2DFree(&segment);
+    return;
+  }
+  LISTAdd(object->segments, segment);
+  LISTAdd(object->points, segment->start);
+  LISTAdd(object->points, segment->end);
+  const int32_t end = object->points->count - 1;
+  if (OBJ2DIsFarther(object, end)) object->farthest = end;
+}
+
+// 1 when the point is strictly farther out than the farthest one, or none is set.
+int32_t OBJ2DIsFarther(const OBJ2D* object, int32_t index) {
+  if (object == nullptr || object->points == nullptr) { OBJ2DError(); return 0; }
+  const VEC2D* candidate = pointAt(object, index);
+  if (candidate == nullptr) { OBJ2DError(); return 0; }
+  const VEC2D* current = pointAt(object, object->farthest);
+  if (current == nullptr) return 1;
+  return VEC2DLength2(candidate) > VEC2DLength2(current) ? 1 : 0;
+}
+
+// Copies points (last to first), transform, colour, text pointers and farthest.
+void OBJ2DCopy(const OBJ2D* source, OBJ2D* destination) {
+  if (!whole(source) || !whole(destination)) { OBJ2DError(); return; }
+  if (source->points->count != destination->points->count) { OBJ2DError(); return; }
+  for (int32_t i = source->points->count - 1; i >= 0; --i) {
+    const VEC2D* from = pointAt(source, i);
+    VEC2D* to = pointAt(destination, i);
+    if (from != nullptr && to != nullptr) VEC2DCopy(from, to);
+  }
+  VEC2DCopy(source->position, destination->position);
+  VEC2DCopy(source->scale, destination->scale);
+  destination->angle = source->angle;
+  destination->color = source->color;
+  destination->name = source->name;
+  destination->version = source->version;
+  destination->author = source->author;
+  destination->type = source->type;
+  destination->farthest = source->farthest;
+}
+
+// Builds an object with as many fresh segments as the source, then copies into it.
+OBJ2D* OBJ2DClone(const OBJ2D* source) {
+  if (!whole(source)) { OBJ2DError(); return nullptr; }
+  OBJ2D* clone = OBJ2DNew();
+  if (clone == nullptr) return nullptr;
+  for (int32_t i = 0; i < source->segments->count; ++i) {
+    SEG2D* s = SEG2DNew();
+    if (s == nullptr) { OBJ2DError(); OBJ2DFree(&clone); return nullptr; }
+    OBJ2DAddSegment(clone, s);
+  }
+  OBJ2DCopy(source, clone);
+  return clone;
+}
+
+// Scales, rotates and moves every point in place, last to first.
+void OBJ2DTransform(OBJ2D* object) {
+  if (!whole(object)) { OBJ2DError(); return; }
+  for (int32_t i = object->points->count - 1; i >= 0; --i) {
+    VEC2D* p = pointAt(object, i);
+    if (p == nullptr) continue;
+    VEC2DMul(p, object->scale);
+    VEC2DRotate(p, object->angle);
+    VEC2DAdd(object->position, p);
+  }
+}
+
+// Draws the stored strokes, last first, so the first segment ends up on top.
+void OBJ2DDraw(const OBJ2D* object, IMG* image) {
+  if (object == nullptr || object->segments == nullptr) { OBJ2DError(); return; }
+  if (image == nullptr) { OBJ2DError(); return; }
+  for (int32_t i = object->segments->count - 1; i >= 0; --i) {
+    const SEG2D* s = segmentAt(object, i);
+    if (s != nullptr) SEG2DDraw(s, image);
+  }
+}
+
+// Draws each stroke transformed through a scratch segment on the stack, leaving
+// the object as it was and allocating nothing.
+void OBJ2DDrawTransformed(const OBJ2D* object, IMG* image) {
+  if (!whole(object)) { OBJ2DError(); return; }
+  if (image == nullptr) { OBJ2DError(); return; }
+  VEC2D start{};
+  VEC2D end{};
+  SEG2D scratch{&start, &end};
+  for (int32_t i = object->segments->count - 1; i >= 0; --i) {
+    const SEG2D* s = segmentAt(object, i);
+    if (s == nullptr || s->start == nullptr || s->end == nullptr) continue;
+    SEG2DCopy(s, &scratch);
+    SEG2DMul(&scratch, object->scale);
+    SEG2DRotate(&scratch, object->angle);
+    SEG2DTranslate(&scratch, object->position);
+    SEG2DDraw(&scratch, image);
+  }
+}
+
+// Sets the object's colour and that of every point.
+void OBJ2DSetColor(OBJ2D* object, uint32_t color) {
+  if (object == nullptr || object->points == nullptr) { OBJ2DError(); return; }
+  object->color = color;
+  for (int32_t i = 0; i < object->points->count; ++i) {
+    VEC2D* p = pointAt(object, i);
+    if (p != nullptr) p->color = color;
+  }
+}
+
+// Radius pre-test, then the first pair of segments whose boxes meet.
+int32_t OBJ2DCollide(const OBJ2D* a, const OBJ2D* b) {
+  if (!whole(a) || !whole(b)) { OBJ2DError(); return 0; }
+  if (a->points->count == 0 || b->points->count == 0) { OBJ2DError(); return 0; }
+  if (OBJ2DNear(a, b) == 0) return 0;
+  for (int32_t i = 0; i < a->segments->count; ++i) {
+    const SEG2D* sa = segmentAt(a, i);
+    if (sa == nullptr) continue;
+    for (int32_t j = 0; j < b->segments->count; ++j) {
+      const SEG2D* sb = segmentAt(b, j);
+      if (sb != nullptr && SEG2DBoxesMeet(sa, sb)) return 1;
+    }
+  }
+  return 0;
+}
+
+// d <= ra + rb + ra * rb over squared radii and distance: deliberately looser than
+// a circle test, since the segment boxes give the final answer.
+int32_t OBJ2DNear(const OBJ2D* a, const OBJ2D* b) {
+  if (!whole(a) || !whole(b)) { OBJ2DError(); return 0; }
+  const VEC2D* pa = pointAt(a, a->farthest);
+  const VEC2D* pb = pointAt(b, b->farthest);
+  if (pa == nullptr || pb == nullptr) { OBJ2DError(); return 0; }
+  const auto ra = static_cast<uint32_t>(distance2(pa, a->position));
+  const auto rb = static_cast<uint32_t>(distance2(pb, b->position));
+  const int32_t d = distance2(a->position, b->position);
+  const auto bound = static_cast<int32_t>(ra + rb + ra * rb);
+  return d <= bound ? 1 : 0;
+}
+
+// Reports a misuse.
+void OBJ2DError() {
+  if (OBJ2D_ERROR_SWITCH) std::fputs("OBJ2D error\n", stdout);
+}

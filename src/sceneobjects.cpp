@@ -1,1 +1,125 @@
-// placeholder, being written
+// Scene: bouncing objects. 128 library shapes drift, spin and wrap around the
+// edges; every frame a transformed copy of each is tested against all others and
+// touching copies light up in pale cyan for that frame.
+
+#include "demo.h"
+#include "frame.h"
+#include "list.h"
+#include "music.h"
+#include "obj2d.h"
+#include "random.h"
+#include "scenes.h"
+#include "vec2d.h"
+
+namespace {
+
+constexpr int32_t slots = 256;   // room kept for the objects
+constexpr int32_t objects = 128;  // objects in use
+constexpr uint32_t highlight = 0xF0FFFF;
+
+OBJ2D* object[slots];  // clones of library shapes, centred once; hold the transform
+OBJ2D* drawn[slots];   // rebuilt from the object every frame, in image coordinates
+VEC2D velocity[slots];
+int32_t spin[slots];
+
+// A component of -2 to 2: magnitude first, then the sign.
+int32_t randomSpeed() {
+  const int32_t speed = velk::rand() % 3;
+  return (velk::rand() & 1) ? -speed : speed;
+}
+
+// Moves a coordinate that passed 16 pixels beyond one edge to 16 beyond the other.
+int32_t wrap(int32_t value, int32_t extent) {
+  if (value < -16) return extent + 16;
+  if (value > extent + 16) return -16;
+  return value;
+}
+
+void release() {
+  for (int32_t i = 0; i < slots; ++i) {
+    if (object[i]) OBJ2DFree(&object[i]);
+    if (drawn[i]) OBJ2DFree(&drawn[i]);
+  }
+}
+
+}  // namespace
+
+// Runs the objects scene: 1501 frames.
+void SceneObjects() {
+  demo.scene = DemoScene::Objects;
+  DemoFadeOut();
+  SceneObjectsSetup();
+  demo.fadeColor = 0x404040;
+  demo.music->period = velk::rand() % 5 + 15;
+  for (int32_t n = 1500; n >= 0; --n) {
+    SceneObjectsMove();
+    SceneObjectsCollide();
+    SceneObjectsDraw();
+    if (DemoFrameTail(false)) return;
+  }
+}
+
+// Builds 128 fresh objects (releasing the previous set), with the draws in order:
+// shape, position, velocity, spin, colour, size.
+void SceneObjectsSetup() {
+  release();
+  for (int32_t i = 0; i < objects; ++i) {
+    const int32_t k = velk::rand() % demo.shapes->count;
+    OBJ2D* shape = OBJ2DClone(static_cast<const OBJ2D*>(LISTGet(demo.shapes, k)));
+    object[i] = shape;
+    if (shape == nullptr) continue;
+    // Shapes are drawn in a 0..15 grid; moving the points by (-7, -7) once makes
+    // them turn about their middle.
+    shape->scale->x = 1;
+    shape->scale->y = 1;
+    shape->angle = 0;
+    shape->position->x = -7;
+    shape->position->y = -7;
+    OBJ2DTransform(shape);
+    shape->position->x = velk::rand() % DemoWidth;
+    shape->position->y = velk::rand() % DemoHeight;
+    velocity[i].x = randomSpeed();
+    velocity[i].y = randomSpeed();
+    const int32_t turn = velk::rand() % 6 + 1;
+    spin[i] = (velk::rand() & 1) ? -turn : turn;
+    OBJ2DSetColor(shape, static_cast<uint32_t>(velk::rand() & 0x3F3F3F) + 0x808080u);
+    drawn[i] = OBJ2DClone(shape);
+    const int32_t r = velk::rand() & 63;
+    const int32_t size = r == 0 ? 3 : r <= 9 ? 2 : 1;
+    shape->scale->x = size;
+    shape->scale->y = size;
+  }
+}
+
+// Moves, wraps and turns every object, then rebuilds its drawn copy.
+void SceneObjectsMove() {
+  for (int32_t i = 0; i < objects; ++i) {
+    OBJ2D* shape = object[i];
+    if (shape == nullptr || drawn[i] == nullptr) continue;
+    VEC2DAdd(&velocity[i], shape->position);
+    shape->position->x = wrap(shape->position->x, DemoWidth);
+    shape->position->y = wrap(shape->position->y, DemoHeight);
+    shape->angle += spin[i];
+    OBJ2DCopy(shape, drawn[i]);
+    OBJ2DTransform(drawn[i]);
+  }
+}
+
+// Lights up both copies of every touching pair; the next frame's copy restores
+// the object's own colour, so the highlight lasts exactly as long as the contact.
+void SceneObjectsCollide() {
+  for (int32_t i = 0; i < objects; ++i) {
+    for (int32_t j = i + 1; j < objects; ++j) {
+      if (drawn[i] == nullptr || drawn[j] == nullptr) continue;
+      if (!OBJ2DCollide(drawn[i], drawn[j])) continue;
+      OBJ2DSetColor(drawn[i], highlight);
+      OBJ2DSetColor(drawn[j], highlight);
+    }
+  }
+}
+
+// Draws every copy as stored.
+void SceneObjectsDraw() {
+  for (int32_t i = 0; i < objects; ++i)
+    if (drawn[i]) OBJ2DDraw(drawn[i], demo.frame);
+}

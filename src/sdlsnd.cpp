@@ -1,1 +1,146 @@
-// placeholder, being written
+// The audio output: one SDL device opened for mono signed 16-bit little-endian
+// values at 44100 Hz, fed from a queue of SAMPLE references by SDL's audio
+// thread. The queue, the play position and every queued SAMPLE are shared with
+// that thread and are touched by the main thread only under SDL's audio lock.
+
+#include "sdlsnd.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <SDL.h>
+
+#include "list.h"
+#include "sample.h"
+
+#ifndef SDLSND_TRACE_SWITCH
+#define SDLSND_TRACE_SWITCH 0
+#endif
+
+namespace {
+
+constexpr int32_t rate = 44100;
+constexpr int32_t depth = 16;
+constexpr Uint16 bufferValues = 4096;  // values per callback, about 93 ms
+
+// Writes one trace line when the trace switch is on.
+void trace(const char* line) {
+  if (SDLSND_TRACE_SWITCH) std::fputs(line, stdout);
+}
+
+// Opens the device for the output format, with the record as callback user data.
+bool openDevice(SDLSND* snd) {
+  SDL_AudioSpec spec{};
+  spec.freq = rate;
+  spec.format = AUDIO_S16LSB;
+  spec.channels = 1;
+  spec.samples = bufferValues;
+  spec.callback = SDLSNDCallback;
+  spec.userdata = snd;
+  return SDL_OpenAudio(&spec, nullptr) >= 0;
+}
+
+// Stores the low 16 bits of v as a little-endian value; no clipping.
+void putValue(uint8_t* out, int32_t v) {
+  const auto bits = static_cast<uint32_t>(v);
+  out[0] = static_cast<uint8_t>(bits & 0xFFu);
+  out[1] = static_cast<uint8_t>((bits >> 8) & 0xFFu);
+}
+
+}  // namespace
+
+// Initialises SDL, opens the device and starts playback with an empty queue.
+SDLSND* SDLSNDNew() {
+  trace("SDLSNDNew_\n");
+  if (SDL_Init(SDL_INIT_EVERYTHING) < 0) {
+    trace("ERR Init SDL\n"); trace("_SDLSNDNew\n"); return nullptr;
+  }
+  auto* snd = static_cast<SDLSND*>(std::calloc(1, sizeof(SDLSND)));
+  if (snd == nullptr) {
+    trace("ERR calloc SDLSND\n"); trace("_SDLSNDNew\n"); return nullptr;
+  }
+  if (!openDevice(snd)) {
+    trace("ERR open audio\n"); trace("_SDLSNDNew\n"); std::free(snd); return nullptr;
+  }
+  snd->rate = rate;
+  snd->depth = depth;
+  snd->sign = 's';
+  snd->endian = 'l';
+  snd->queue = LISTNew();
+  SDL_PauseAudio(0);
+  trace("_SDLSNDNew\n");
+  return snd;
+}
+
+// Appends a reference to the sample; it must stay alive while queued.
+void SDLSNDPlaySAMPLE(SDLSND* snd, SAMPLE* sample) {
+  trace("SDLSNDPlaySAMPLE_\n");
+  if (snd == nullptr || sample == nullptr) {
+    trace("ERR void parameter\n"); trace("_SDLSNDPlaySAMPLE\n"); return;
+  }
+  SDL_LockAudio();
+  if (snd->queue == nullptr) {
+    trace("ERR void snd->queue\n");
+    snd->queue = LISTNew();
+  }
+  LISTAdd(snd->queue, sample);
+  SDL_UnlockAudio();
+  trace("_SDLSNDPlaySAMPLE\n");
+}
+
+// Fills the buffer from the front of the queue, gapless across samples, dropping
+// each one as it ends. SDL has set the buffer to silence and holds the audio lock,
+// so whatever the queue cannot fill stays silent. Allocates and locks nothing.
+void SDLSNDCallback(void* userdata, uint8_t* buffer, int length) {
+  trace("SDLSNDCallback_\n");
+  auto* snd = static_cast<SDLSND*>(userdata);
+  if (snd == nullptr || buffer == nullptr) {
+    trace("ERR void parameter\n"); trace("_SDLSNDCallback\n"); return;
+  }
+  if (length <= 0) { trace("ERR wrong length\n"); trace("_SDLSNDCallback\n"); return; }
+  LIST* queue = snd->queue;
+  if (queue == nullptr || queue->count == 0) {
+    trace("ERR underflow\n"); trace("_SDLSNDCallback\n"); return;
+  }
+  auto* head = static_cast<const SAMPLE*>(LISTGet(queue, 0));
+  for (int n = length / 2; n > 0; --n, buffer += 2) {
+    putValue(buffer, SAMPLEGet(head, snd->position));
+    snd->position += 1;
+    if (head == nullptr || snd->position >= head->length) {
+      LISTRemove(queue, 0);
+      snd->position = 0;
+      if (queue->count == 0) break;
+      head = static_cast<const SAMPLE*>(LISTGet(queue, 0));
+    }
+  }
+  trace("_SDLSNDCallback\n");
+}
+
+// Returns the number of samples waiting, read under the audio lock.
+int32_t SDLSNDQueueCount(SDLSND* snd) {
+  if (snd == nullptr) return 0;
+  SDL_LockAudio();
+  const int32_t count = snd->queue != nullptr ? snd->queue->count : 0;
+  SDL_UnlockAudio();
+  return count;
+}
+
+// Takes the audio lock; the callback cannot run until SDLSNDUnlock.
+void SDLSNDLock() { SDL_LockAudio(); }
+
+// Releases the audio lock.
+void SDLSNDUnlock() { SDL_UnlockAudio(); }
+
+// Stops and closes the device, then frees the queue list (not the samples).
+void SDLSNDFree(SDLSND** snd) {
+  trace("SDLSNDFree_\n");
+  if (snd == nullptr || *snd == nullptr) {
+    trace("ERR void parameter\n"); trace("_SDLSNDFree\n"); return;
+  }
+  SDL_PauseAudio(1);
+  SDL_CloseAudio();
+  if ((*snd)->queue != nullptr) LISTFree(&(*snd)->queue);
+  std::free(*snd);
+  *snd = nullptr;
+  trace("_SDLSNDFree\n");
+}

@@ -1,1 +1,87 @@
-// placeholder, being written
+// Wave cursors: the per-element offsets and per-frame steps of a new cursor, the
+// two wraps (position by the period, value by one remainder) and the refusal of
+// a zero period.
+
+#include "cursorx.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CursorXTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(cursor = CURSORXNew(), nullptr); }
+  void TearDown() override { CURSORXFree(&cursor); }
+  CURSORX* cursor = nullptr;
+};
+
+TEST_F(CursorXTest, NewCursorSpreadsByTwoAndStepsByOne) {
+  EXPECT_EQ(cursor->size, 1024);
+  EXPECT_EQ(cursor->value, 0);
+  EXPECT_EQ(CURSORXNextOffset(cursor), 2);
+  EXPECT_EQ(CURSORXNextOffset(cursor), 4);
+  EXPECT_EQ(CURSORXNextOffset(cursor), 6);
+  EXPECT_EQ(CURSORXSetOffset(cursor, 0), 0);
+  EXPECT_EQ(CURSORXStep(cursor), 1);
+}
+
+TEST_F(CursorXTest, OffsetsAndStepWrapAcrossThePeriod) {
+  cursor->position = 1020;
+  cursor->step = 10;
+  cursor->offsetStep = 8;
+  EXPECT_EQ(CURSORXSetOffset(cursor, 0), 1020);
+  EXPECT_EQ(CURSORXNextOffset(cursor), 4);
+  EXPECT_EQ(CURSORXNextOffset(cursor), 12);
+  EXPECT_EQ(CURSORXNextOffset(cursor), 20);
+  EXPECT_EQ(CURSORXStep(cursor), 30);
+  EXPECT_EQ(cursor->position, 6);
+  EXPECT_EQ(cursor->offset, 24);
+}
+
+TEST_F(CursorXTest, StepKeepsPositionInsideThePeriod) {
+  struct Case { int32_t size, position, step, expected; };
+  const Case cases[] = {
+      {1024, 0, -1, 1023}, {1024, 3, -5, 1022},   {1024, 0, 5000, 904},
+      {1024, 7, -5000, 127},      {10, 9, 1, 0}, {1, 0, 12345, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "size " << c.size << " position " << c.position
+                                    << " step " << c.step);
+    cursor->size = c.size;
+    cursor->position = c.position;
+    cursor->step = c.step;
+    CURSORXSetOffset(cursor, 0);
+    EXPECT_EQ(CURSORXStep(cursor), c.expected);
+    EXPECT_EQ(cursor->position, c.expected);
+  }
+}
+
+TEST_F(CursorXTest, NegativeOffsetsReduceIntoThePeriod) {
+  EXPECT_EQ(CURSORXSetOffset(cursor, -1), 1023);
+  EXPECT_EQ(CURSORXSetOffset(cursor, -1024 * 3 - 5), 1019);
+  cursor->position = 10;
+  EXPECT_EQ(CURSORXSetOffset(cursor, 1024 * 1000 + 3), 13);
+  EXPECT_EQ(cursor->offset, 1024 * 1000 + 3);
+}
+
+TEST_F(CursorXTest, ZeroPeriodIsRefusedAndChangesNothing) {
+  cursor->position = 5;
+  cursor->value = 7;
+  cursor->size = 0;
+  EXPECT_EQ(CURSORXStep(cursor), 0);
+  EXPECT_EQ(cursor->position, 5);
+  CURSORXUpdate(cursor);
+  EXPECT_EQ(cursor->value, 7);
+}
+
+TEST(CursorXNullTest, NullArgumentsGiveZero) {
+  CURSORX* none = nullptr;
+  CURSORXFree(nullptr);
+  CURSORXFree(&none);
+  CURSORXUpdate(nullptr);
+  EXPECT_EQ(CURSORXStep(nullptr), 0);
+  EXPECT_EQ(CURSORXNextOffset(nullptr), 0);
+  EXPECT_EQ(CURSORXSetOffset(nullptr, 3), 0);
+}
+
+}  // namespace

@@ -1,1 +1,174 @@
-// placeholder, being written
+// Start-up, the generator and the key table, run in-process on the headless back end.
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "cursorx.h"
+#include "demo.h"
+#include "fps.h"
+#include "headless.h"
+#include "img.h"
+#include "lfont.h"
+#include "list.h"
+#include "lscroll.h"
+#include "music.h"
+#include "random.h"
+#include "sample.h"
+#include "sdldpy.h"
+#include "sound.h"
+
+namespace {
+
+// Every test of this suite shares one start-up, as the program does.
+class DemoTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    HEADLESSReset();
+    SDL_Init(SDL_INIT_NOPARACHUTE);
+    DemoInit();
+    drawAfterStartUp = velk::rand();
+  }
+  static int32_t drawAfterStartUp;
+};
+
+int32_t DemoTest::drawAfterStartUp = 0;
+
+TEST(Generator, FollowsTheStatedSequenceFromTheSeed) {
+  velk::srand(563130741u);
+  EXPECT_EQ(velk::rand(), 7926);
+  EXPECT_EQ(velk::rand(), 129);
+  EXPECT_EQ(velk::rand(), 21403);
+  velk::srand(0);
+  EXPECT_EQ(velk::rand(), (2531011 >> 16) & 0x7FFF);
+}
+
+TEST_F(DemoTest, StartUpBuildsEverySharedObject) {
+  ASSERT_NE(demo.display, nullptr);
+  EXPECT_EQ(demo.display->width, 256);
+  EXPECT_EQ(demo.display->height, 256);
+  ASSERT_NE(demo.keyboard, nullptr);
+  EXPECT_NE(demo.audio, nullptr);
+  for (IMG* image : {demo.frame, demo.work1, demo.work2}) {
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 256);
+    EXPECT_EQ(image->height, 256);
+  }
+  EXPECT_EQ(demo.font->count, 256);
+  EXPECT_EQ(demo.shapes->count, 87);
+  EXPECT_EQ(demo.writer->glyphs, demo.font);
+  EXPECT_EQ(demo.shapeWriter->glyphs, demo.shapes);
+  for (int i = 0; i < DemoScrollers; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(demo.scrollers[i]->y, 16 * i);
+    EXPECT_EQ(demo.scrollers[i]->speed, 4);
+    EXPECT_EQ(demo.scrollers[i]->writer, demo.writer);
+    EXPECT_EQ(demo.scrollers[i]->target, demo.frame);
+  }
+  EXPECT_EQ(demo.music->notes->count, 32);
+  EXPECT_EQ(demo.music->mix->length, 44100);
+  EXPECT_EQ(FPSTargetRate(), 25);
+  EXPECT_EQ(demo.fade, 1);
+  EXPECT_EQ(demo.fadeColor, 0x010101u);
+  EXPECT_EQ(demo.glow | demo.blur | demo.readout | demo.radials | demo.next, 0);
+}
+
+TEST_F(DemoTest, TheMusicTakesTheOnlyDrawsOfStartUp) {
+  // The 32 notes draw one number each right after the seeding, so the first number
+  // drawn after start-up is the 33rd of the sequence.
+  velk::srand(DemoSeed);
+  int32_t frequencies[32];
+  for (int32_t& f : frequencies) f = velk::rand() & 0xFFF;
+  EXPECT_EQ(drawAfterStartUp, velk::rand());
+  SAMPLE* expected = SAMPLENew();
+  SAMPLESetLength(expected, 44100);
+  for (int i = 0; i < 32; ++i) {
+    SCOPED_TRACE(i);
+    const SAMPLE* note = static_cast<const SAMPLE*>(LISTGet(demo.music->notes, i));
+    ASSERT_NE(note, nullptr);
+    ASSERT_EQ(note->length, 44100);
+    SOUNDSine(expected, frequencies[i]);
+    SAMPLEShiftRight(expected, frequencies[i] >> 8);
+    EXPECT_EQ(std::memcmp(note->samples, expected->samples, 44100 * sizeof(int32_t)), 0);
+  }
+  SAMPLEFree(&expected);
+}
+
+TEST_F(DemoTest, ColourTableHasSixRunsOf256) {
+  const uint32_t runs[6] = {0x00FF01, 0x00FEFF, 0x0100FF, 0xFF00FE, 0xFF0100, 0xFEFF00};
+  ASSERT_EQ(demo.colors->length, 1536);
+  for (int i = 0; i < 1536; ++i)
+    ASSERT_EQ(static_cast<uint32_t>(SAMPLEGet(demo.colors, i)), runs[i / 256]) << i;
+}
+
+TEST_F(DemoTest, ToggleKeysFlipTheirSwitchBackAndForth) {
+  const struct {
+    uint8_t key;
+    uint8_t* flag;
+  } cases[] = {{'8', &demo.readout}, {'b', &demo.blur}, {'g', &demo.glow},
+               {'m', &demo.fade}, {'r', &demo.radials}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const uint8_t before = *c.flag;
+    DemoKeyCommand(c.key);
+    EXPECT_EQ(*c.flag, before ? 0 : 1);
+    DemoKeyCommand(c.key);
+    EXPECT_EQ(*c.flag, before);
+  }
+}
+
+TEST_F(DemoTest, RateSpaceAndScrollSpeedKeys) {
+  DemoKeyCommand('6');
+  EXPECT_EQ(FPSTargetRate(), 50);
+  DemoKeyCommand('5');
+  EXPECT_EQ(FPSTargetRate(), 25);
+  DemoKeyCommand(' ');
+  EXPECT_EQ(demo.next, 1);
+  demo.next = 0;
+  const int32_t speed = demo.scrollers[0]->speed;
+  DemoKeyCommand('u');
+  EXPECT_EQ(demo.scrollers[0]->speed, speed + 1);
+  for (int i = 0; i < 10; ++i) DemoKeyCommand('i');
+  EXPECT_EQ(demo.scrollers[0]->speed, speed - 9);  // stops, then scrolls backwards
+  EXPECT_EQ(demo.scrollers[1]->speed, 4);
+  demo.scrollers[0]->speed = speed;
+}
+
+TEST_F(DemoTest, KeysOutsideTheTableDoNothing) {
+  const DEMO before = demo;
+  const int32_t rate = FPSTargetRate();
+  const int32_t speed = demo.scrollers[0]->speed;
+  for (int key = 0; key < 256; ++key) {
+    switch (key) {
+      case 27: case 'Q': case 'q': case ' ': case '5': case '6': case '8':
+      case 'b': case 'g': case 'i': case 'm': case 'r': case 'u':
+        continue;
+    }
+    DemoKeyCommand(static_cast<uint8_t>(key));
+  }
+  const uint8_t DEMO::*switches[] = {&DEMO::fade, &DEMO::glow, &DEMO::blur,
+                                     &DEMO::readout, &DEMO::radials, &DEMO::next};
+  for (auto field : switches) EXPECT_EQ(demo.*field, before.*field);
+  EXPECT_EQ(demo.fadeColor, before.fadeColor);
+  EXPECT_EQ(FPSTargetRate(), rate);
+  EXPECT_EQ(demo.scrollers[0]->speed, speed);
+}
+
+TEST_F(DemoTest, QuitKeysFadeOutAndExitWithZero) {
+  for (uint8_t key : {uint8_t{27}, uint8_t{'Q'}, uint8_t{'q'}}) {
+    SCOPED_TRACE(key);
+    EXPECT_EXIT(DemoKeyCommand(key), ::testing::ExitedWithCode(0), "");
+  }
+}
+
+TEST_F(DemoTest, FadeOutShows32StepsAndEndsBlack) {
+  IMGPutPixel(demo.frame, 3, 4, 0xFFFFFF);
+  IMGPutPixel(demo.frame, 200, 100, 0x123456);
+  const uint64_t shown = HEADLESSFramesShown();
+  DemoFadeOut();
+  EXPECT_EQ(HEADLESSFramesShown() - shown, 32u);
+  for (int32_t y = 0; y < 256; ++y)
+    for (int32_t x = 0; x < 256; ++x) ASSERT_EQ(IMGGetPixel(demo.frame, x, y), 0u);
+}
+
+}  // namespace

@@ -1,1 +1,126 @@
-// placeholder, being written
+// Lists: growth by doubling, order across growth and removal, the ends of the
+// index range, and null arguments answered with their sentinels.
+
+#include "list.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// Distinct addresses to store; a list never looks at what they point to.
+int items[8];
+
+std::vector<void*> contents(const LIST* list) {
+  std::vector<void*> out;
+  for (int32_t i = 0; i < list->count; ++i) out.push_back(LISTGet(list, i));
+  return out;
+}
+
+class ListTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(list = LISTNew(), nullptr); }
+  void TearDown() override {
+    if (list != nullptr) LISTFree(&list);
+  }
+  void addItems(int n) {
+    for (int i = 0; i < n; ++i) LISTAdd(list, &items[i]);
+  }
+  LIST* list = nullptr;
+};
+
+TEST_F(ListTest, GrowsByDoublingOnlyWhenFullAndKeepsOrder) {
+  EXPECT_EQ(list->count, 0);
+  EXPECT_EQ(list->capacity, 2);
+  const int32_t expectedCapacity[] = {2, 2, 4, 4, 8, 8, 8, 8};
+  for (int i = 0; i < 8; ++i) {
+    LISTAdd(list, &items[i]);
+    EXPECT_EQ(list->capacity, expectedCapacity[i]) << "after add " << i + 1;
+    EXPECT_EQ(list->count, i + 1);
+  }
+  const std::vector<void*> expected = {&items[0], &items[1], &items[2], &items[3],
+                                       &items[4], &items[5], &items[6], &items[7]};
+  EXPECT_EQ(contents(list), expected);
+}
+
+TEST_F(ListTest, GetOutsideTheItemsGivesNullAndChangesNothing) {
+  addItems(3);
+  EXPECT_EQ(LISTGet(list, -1), nullptr);
+  EXPECT_EQ(LISTGet(list, 3), nullptr);
+  EXPECT_EQ(LISTGet(list, 2), &items[2]);
+  EXPECT_EQ(list->count, 3);
+  EXPECT_EQ(list->capacity, 4);
+}
+
+TEST_F(ListTest, PopTakesTheLastItem) {
+  EXPECT_EQ(LISTPop(list), nullptr);
+  EXPECT_EQ(list->count, 0);
+  addItems(3);
+  EXPECT_EQ(LISTPop(list), &items[2]);
+  EXPECT_EQ(contents(list), (std::vector<void*>{&items[0], &items[1]}));
+}
+
+TEST_F(ListTest, RemoveShiftsLaterItemsTowardsTheFront) {
+  addItems(4);
+  LISTRemove(list, 1);
+  EXPECT_EQ(contents(list), (std::vector<void*>{&items[0], &items[2], &items[3]}));
+  EXPECT_EQ(list->items[3], nullptr);
+  LISTRemove(list, 0);
+  EXPECT_EQ(contents(list), (std::vector<void*>{&items[2], &items[3]}));
+  EXPECT_EQ(list->items[2], nullptr);
+}
+
+TEST_F(ListTest, RemovingTheOnlyItemEmptiesItsSlot) {
+  addItems(1);
+  LISTRemove(list, 0);
+  EXPECT_EQ(list->count, 0);
+  EXPECT_EQ(list->items[0], nullptr);
+}
+
+TEST_F(ListTest, RemoveOutsideTheItemsChangesNothing) {
+  addItems(2);
+  LISTRemove(list, -1);
+  LISTRemove(list, 2);
+  EXPECT_EQ(contents(list), (std::vector<void*>{&items[0], &items[1]}));
+}
+
+TEST_F(ListTest, NullItemIsStoredLikeAnyOther) {
+  LISTAdd(list, &items[0]);
+  LISTAdd(list, nullptr);
+  LISTAdd(list, &items[1]);
+  EXPECT_EQ(list->count, 3);
+  EXPECT_EQ(LISTGet(list, 1), nullptr);
+  EXPECT_EQ(LISTGet(list, 2), &items[1]);
+}
+
+TEST_F(ListTest, FreeNullsThePointerAndLeavesTheItems) {
+  std::vector<int> owned = {7, 8};
+  LISTAdd(list, &owned[0]);
+  LISTAdd(list, &owned[1]);
+  LISTFree(&list);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(owned, (std::vector<int>{7, 8}));
+}
+
+TEST(ListNullTest, NullArgumentsGiveSentinels) {
+  LIST* none = nullptr;
+  LISTFree(nullptr);
+  LISTFree(&none);
+  LISTAdd(nullptr, &items[0]);
+  LISTRemove(nullptr, 0);
+  EXPECT_EQ(LISTGet(nullptr, 0), nullptr);
+  EXPECT_EQ(LISTPop(nullptr), nullptr);
+  EXPECT_FALSE(LISTGrow(nullptr));
+}
+
+TEST(ListRecordTest, ZeroFilledRecordGetsSlotsOnFirstAdd) {
+  LIST list{};
+  LISTAdd(&list, &items[0]);
+  EXPECT_EQ(list.capacity, 2);
+  EXPECT_EQ(LISTGet(&list, 0), &items[0]);
+  std::free(list.items);
+}
+
+}  // namespace

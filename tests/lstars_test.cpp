@@ -1,1 +1,181 @@
-// placeholder, being written
+// Line stars: scattering from the shared generator, movement with the wrap at the
+// streak margins, and the streaks drawn back along two frames of movement.
+
+#include "lstars.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "img.h"
+#include "random.h"
+
+namespace {
+
+constexpr int32_t pixel = 0x10000;
+
+// The (x, y) pixel positions of all stars.
+std::vector<std::pair<int32_t, int32_t>> starPixels(const LSTARS* field) {
+  std::vector<std::pair<int32_t, int32_t>> pixels;
+  for (int32_t i = 0; i < field->count; ++i)
+    pixels.emplace_back(field->stars[2 * i] >> 16, field->stars[2 * i + 1] >> 16);
+  return pixels;
+}
+
+TEST(LstarsTest, NewFieldIsSixteenWhiteStarsAtWholePixelsInside) {
+  LSTARS* field = LSTARSNew();
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->width, 256);
+  EXPECT_EQ(field->height, 256);
+  EXPECT_EQ(field->speedX, 0);
+  EXPECT_EQ(field->speedY, pixel);
+  EXPECT_EQ(field->color, 0xFFFFFFu);
+  ASSERT_EQ(field->count, 16);
+  for (int32_t i = 0; i < 32; ++i) {
+    EXPECT_EQ(field->stars[i] & 0xFFFF, 0) << "value " << i;
+    EXPECT_GE(field->stars[i], 0);
+    EXPECT_LT(field->stars[i], 256 * pixel);
+  }
+  LSTARSFree(&field);
+  EXPECT_EQ(field, nullptr);
+}
+
+TEST(LstarsTest, ScatterDrawsLastStarFirstAndXBeforeY) {
+  LSTARS* field = LSTARSNew();
+  LSTARSSetCount(field, 5);
+  field->width = 100;  // unequal sides show a swapped x and y
+  field->height = 7;
+  velk::srand(4242);
+  LSTARSScatter(field);
+  velk::srand(4242);
+  for (int32_t i = 4; i >= 0; --i) {
+    int32_t x = velk::rand() % 100;
+    int32_t y = velk::rand() % 7;
+    EXPECT_EQ(field->stars[2 * i], x * pixel) << "star " << i;
+    EXPECT_EQ(field->stars[2 * i + 1], y * pixel) << "star " << i;
+  }
+  LSTARSFree(&field);
+}
+
+TEST(LstarsTest, NewStarsAreDrawnAsThreePixelWhiteStreaksUpwards) {
+  LSTARS* field = LSTARSNew();
+  IMG* image = IMGNew();
+  IMGResize(image, 256, 256);
+  LSTARSDraw(field, image);
+  std::vector<uint32_t> expected(256 * 256, 0);
+  for (auto [x, y] : starPixels(field))
+    for (int32_t row = y - 2; row <= y; ++row)
+      if (row >= 0) expected[x + row * 256] = 0xFFFFFF;
+  for (int32_t y = 0; y < 256; ++y)
+    for (int32_t x = 0; x < 256; ++x)
+      ASSERT_EQ(IMGGetPixel(image, x, y), expected[x + y * 256]) << x << "," << y;
+  IMGFree(&image);
+  LSTARSFree(&field);
+}
+
+TEST(LstarsTest, StreakFollowsASlantedSpeedBackTwoFrames) {
+  LSTARS* field = LSTARSNew();
+  LSTARSSetCount(field, 1);
+  field->speedX = 2 * pixel;
+  field->speedY = pixel + pixel / 2;
+  field->color = 0x00FF00;
+  field->stars[0] = 10 * pixel;
+  field->stars[1] = 20 * pixel;
+  IMG* image = IMGNew();
+  IMGResize(image, 32, 32);
+  LSTARSDraw(field, image);
+  // From (10, 20) back to (6, 17): four steps along x.
+  const std::pair<int32_t, int32_t> lit[] = {{10, 20}, {9, 19}, {8, 18}, {7, 18}, {6, 17}};
+  int32_t count = 0;
+  for (int32_t y = 0; y < 32; ++y)
+    for (int32_t x = 0; x < 32; ++x) count += IMGGetPixel(image, x, y) != 0;
+  EXPECT_EQ(count, 5);
+  for (auto [x, y] : lit) EXPECT_EQ(IMGGetPixel(image, x, y), 0x00FF00u) << x << "," << y;
+  IMGFree(&image);
+  LSTARSFree(&field);
+}
+
+TEST(LstarsTest, MoveWrapsOnceTheWholeStreakHasLeft) {
+  struct Case {
+    const char* what;
+    int32_t speedX, speedY, x, y;
+    int32_t movedX, movedY;
+  };
+  constexpr Case cases[] = {
+      {"head reaches row 262 at 3 px: re-enters at row -5, fraction dropped", 0, 3 * pixel,
+       40 * pixel, 259 * pixel + 0x1234, 40 * pixel, -5 * pixel},
+      {"head reaches row 261 at 3 px: still inside the margin", 0, 3 * pixel, 40 * pixel,
+       258 * pixel + 0x8000, 40 * pixel, 261 * pixel + 0x8000},
+      {"far above the top: re-enters just below the bottom margin", 0, pixel, 40 * pixel,
+       -20 * pixel, 40 * pixel, 257 * pixel},
+      {"column 260 at 2 px sideways: re-enters at column -3", 2 * pixel, 0, 258 * pixel,
+       9 * pixel, -3 * pixel, 9 * pixel},
+      {"half a pixel per frame has a one-pixel margin", pixel / 2, 0, 256 * pixel + 0x8000,
+       9 * pixel, 0, 9 * pixel},
+      {"no horizontal speed keeps x and its fraction", 0, pixel, 17 * pixel + 5, 3 * pixel,
+       17 * pixel + 5, 4 * pixel},
+      {"the addition wraps through the sign", 0, pixel, 0, 0x7FFF0000, 0, 257 * pixel},
+  };
+  LSTARS* field = LSTARSNew();
+  LSTARSSetCount(field, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    field->speedX = c.speedX;
+    field->speedY = c.speedY;
+    field->stars[0] = c.x;
+    field->stars[1] = c.y;
+    LSTARSMove(field);
+    EXPECT_EQ(field->stars[0], c.movedX);
+    EXPECT_EQ(field->stars[1], c.movedY);
+  }
+  LSTARSFree(&field);
+}
+
+TEST(LstarsTest, DrawTakesTheImageSizeAsTheWrapBounds) {
+  LSTARS* field = LSTARSNew();
+  LSTARSSetCount(field, 2);
+  IMG* image = IMGNew();
+  IMGResize(image, 320, 200);
+  LSTARSDraw(field, image);
+  EXPECT_EQ(field->width, 320);
+  EXPECT_EQ(field->height, 200);
+  field->speedX = pixel;
+  field->stars[0] = 300 * pixel;  // beyond 256 but inside 320: not wrapped
+  field->stars[1] = 201 * pixel;  // reaches 202 = 200 + margin: wrapped
+  field->stars[2] = 321 * pixel;  // reaches 322: wrapped
+  field->stars[3] = 100 * pixel;
+  LSTARSMove(field);
+  EXPECT_EQ(field->stars[0], 301 * pixel);
+  EXPECT_EQ(field->stars[1], -pixel);
+  EXPECT_EQ(field->stars[2], -pixel);
+  EXPECT_EQ(field->stars[3], 101 * pixel);
+  IMGFree(&image);
+  LSTARSFree(&field);
+}
+
+TEST(LstarsTest, RefusedArgumentsChangeNothing) {
+  LSTARS* field = LSTARSNew();
+  int32_t* stars = field->stars;
+  for (int32_t count : {0, -1}) {
+    LSTARSSetCount(field, count);
+    EXPECT_EQ(field->count, 16);
+    EXPECT_EQ(field->stars, stars);
+  }
+  std::vector<int32_t> before(stars, stars + 32);
+  LSTARSScatterOne(field, 16);
+  LSTARSScatterOne(field, -1);
+  field->width = 0;
+  LSTARSScatter(field);
+  EXPECT_EQ(std::vector<int32_t>(stars, stars + 32), before);
+  LSTARSDraw(field, nullptr);
+  EXPECT_EQ(field->width, 0);
+  LSTARSMove(nullptr);
+  LSTARSDraw(nullptr, nullptr);
+  LSTARSSetCount(nullptr, 3);
+  LSTARSFree(nullptr);
+  LSTARSFree(&field);
+  LSTARSFree(&field);
+  EXPECT_EQ(field, nullptr);
+}
+
+}  // namespace

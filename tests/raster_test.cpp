@@ -1,1 +1,145 @@
-// placeholder, being written
+// Raster bars: the colour table, its painting over whole images and the clipped
+// vertical line it paints with.
+
+#include "raster.h"
+
+#include <gtest/gtest.h>
+
+#include "img.h"
+
+namespace {
+
+// An image of the given size with every pixel set to colour.
+IMG* filledImage(int32_t width, int32_t height, uint32_t color) {
+  IMG* image = IMGNew();
+  IMGResize(image, width, height);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) IMGPutPixel(image, x, y, color);
+  return image;
+}
+
+// Gives entry i of the table a colour of its own that is never black.
+void fillDistinct(RASTER* raster) {
+  for (int32_t i = 0; i < raster->count; ++i) raster->colors[i] = 0x010203u * (i + 1);
+}
+
+// True when every pixel of column x is colour.
+bool columnIs(const IMG* image, int32_t x, uint32_t color) {
+  for (int32_t y = 0; y < image->height; ++y)
+    if (IMGGetPixel(image, x, y) != color) return false;
+  return true;
+}
+
+TEST(RasterTest, NewRasterPaintsAWholeImageBlack) {
+  RASTER* raster = RASTERNew();
+  ASSERT_NE(raster, nullptr);
+  EXPECT_EQ(raster->count, 256);
+  EXPECT_EQ(raster->phase, 0);
+  IMG* image = filledImage(256, 256, 0x123456);
+  RASTERDrawColumns(raster, image);
+  for (int32_t x = 0; x < 256; ++x) ASSERT_TRUE(columnIs(image, x, 0)) << "column " << x;
+  IMGFree(&image);
+  RASTERFree(&raster);
+  EXPECT_EQ(raster, nullptr);
+}
+
+TEST(RasterTest, EveryColumnShowsItsEntryFromTopToBottom) {
+  RASTER* raster = RASTERNew();
+  fillDistinct(raster);
+  IMG* image = filledImage(256, 256, 0xFFFFFF);
+  RASTERDrawColumns(raster, image);
+  for (int32_t x = 0; x < 256; ++x)
+    ASSERT_TRUE(columnIs(image, x, raster->colors[x])) << "column " << x;
+  IMGFree(&image);
+  RASTERFree(&raster);
+}
+
+TEST(RasterTest, AShortTableRepeatsFromThePhase) {
+  struct Case {
+    int32_t phase, column, entry;
+  };
+  constexpr Case cases[] = {
+      {0, 0, 0}, {0, 99, 99}, {0, 150, 50}, {0, 255, 55}, {7, 0, 7}, {7, 93, 0}, {-3, 0, 97},
+  };
+  RASTER* raster = RASTERNew();
+  RASTERResize(raster, 100);
+  ASSERT_EQ(raster->count, 100);
+  fillDistinct(raster);
+  IMG* image = filledImage(256, 8, 0xFFFFFF);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "phase " << c.phase << " column " << c.column);
+    raster->phase = c.phase;
+    RASTERDrawColumns(raster, image);
+    EXPECT_TRUE(columnIs(image, c.column, raster->colors[c.entry]));
+  }
+  IMGFree(&image);
+  RASTERFree(&raster);
+}
+
+TEST(RasterTest, ResizeGivesABlackTableAndResetsThePhase) {
+  RASTER* raster = RASTERNew();
+  fillDistinct(raster);
+  raster->phase = 5;
+  RASTERResize(raster, 10);
+  EXPECT_EQ(raster->count, 10);
+  EXPECT_EQ(raster->phase, 0);
+  for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(raster->colors[i], 0u) << "entry " << i;
+  fillDistinct(raster);
+  RASTERClear(raster);
+  for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(raster->colors[i], 0u) << "entry " << i;
+  RASTERFree(&raster);
+}
+
+TEST(RasterTest, RefusedArgumentsChangeNothing) {
+  RASTER* raster = RASTERNew();
+  fillDistinct(raster);
+  uint32_t* table = raster->colors;
+  for (int32_t count : {0, -4}) {
+    RASTERResize(raster, count);
+    EXPECT_EQ(raster->count, 256);
+    EXPECT_EQ(raster->colors, table);
+  }
+  // A table emptied from outside must not be painted: the column index is taken
+  // modulo the count.
+  IMG* image = filledImage(16, 16, 0xABCDEF);
+  raster->count = 0;
+  RASTERDrawColumns(raster, image);
+  EXPECT_TRUE(columnIs(image, 0, 0xABCDEF));
+  raster->count = 256;
+  RASTERDrawColumns(raster, nullptr);
+  RASTERDrawColumns(nullptr, image);
+  RASTERClear(nullptr);
+  RASTERResize(nullptr, 4);
+  RASTERVLine(nullptr, 1, 0, 0, 1);
+  RASTERFree(nullptr);
+  EXPECT_TRUE(columnIs(image, 0, 0xABCDEF));
+  IMGFree(&image);
+  RASTERFree(&raster);
+  RASTERFree(&raster);
+  EXPECT_EQ(raster, nullptr);
+}
+
+TEST(RasterTest, VerticalLineIsClippedToTheImage) {
+  struct Case {
+    int32_t x, y0, y1;
+    int32_t firstRow, lastRow;  // painted rows of column x; first > last when none
+  };
+  constexpr Case cases[] = {
+      {3, 2, 5, 2, 5},       {3, -10, 10000, 0, 11}, {3, 5, 4, 1, 0},  {3, 7, 7, 7, 7},
+      {-1, 0, 11, 1, 0},     {10, 0, 11, 1, 0},      {0, -5, -1, 1, 0}, {9, 12, 20, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "x " << c.x << " y " << c.y0 << ".." << c.y1);
+    IMG* image = IMGNew();
+    IMGResize(image, 10, 12);
+    RASTERVLine(image, 0x00FF00, c.x, c.y0, c.y1);
+    for (int32_t y = 0; y < 12; ++y)
+      for (int32_t x = 0; x < 10; ++x) {
+        bool painted = x == c.x && y >= c.firstRow && y <= c.lastRow;
+        ASSERT_EQ(IMGGetPixel(image, x, y), painted ? 0x00FF00u : 0u) << x << "," << y;
+      }
+    IMGFree(&image);
+  }
+}
+
+}  // namespace

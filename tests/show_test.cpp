@@ -1,1 +1,180 @@
-// placeholder, being written
+// The scenes end to end, in-process on the headless back end: frame counts, the
+// fade-out at each start, Space, the keys that steer a scene, the post effects.
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "demo.h"
+#include "fps.h"
+#include "frame.h"
+#include "headless.h"
+#include "img.h"
+#include "imgfx.h"
+#include "lscroll.h"
+#include "cursor.h"
+#include "scenes.h"
+
+namespace {
+
+// Called after every shown frame with the number of frames the show has ticked.
+std::function<void(const SDL_Surface*)> onShow;
+
+void showHook(const SDL_Surface* screen, void*) {
+  if (onShow) onShow(screen);
+}
+
+bool screenIsBlack(const SDL_Surface* screen) {
+  for (int y = 0; y < screen->h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(screen->pixels) + y * screen->pitch);
+    for (int x = 0; x < screen->w; ++x)
+      if (row[x] & 0xFFFFFF) return false;
+  }
+  return true;
+}
+
+// Presses a key so that the key poll of the frame just shown sees it.
+void pressNow(SDLKey key) {
+  SDL_Event down = {};
+  down.type = SDL_KEYDOWN;
+  down.key.type = SDL_KEYDOWN;
+  down.key.state = SDL_PRESSED;
+  down.key.keysym.sym = key;
+  SDL_PushEvent(&down);
+}
+
+// Runs a scene and records, for every shown picture, the frame counter and
+// whether the picture was black.
+struct Run {
+  std::vector<int32_t> frames;
+  std::vector<bool> black;
+  int32_t ticked = 0;
+};
+
+Run runScene(void (*scene)(), std::function<void(int32_t shown)> each = nullptr) {
+  Run run;
+  const int32_t start = FPSFrameCount();
+  onShow = [&](const SDL_Surface* screen) {
+    run.frames.push_back(FPSFrameCount() - start);
+    run.black.push_back(screenIsBlack(screen));
+    if (each) each(static_cast<int32_t>(run.frames.size()));
+  };
+  scene();
+  onShow = nullptr;
+  run.ticked = FPSFrameCount() - start;
+  return run;
+}
+
+class ShowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    HEADLESSReset();
+    SDL_Init(SDL_INIT_NOPARACHUTE);
+    DemoInit();
+    HEADLESSSetShowHook(showHook, nullptr);
+  }
+};
+
+TEST_F(ShowTest, WordsRun1001FramesAfterAFadeOutAndWriteTheFirstWordInTheNinth) {
+  const Run run = runScene(SceneWords);
+  EXPECT_EQ(run.ticked, 1001);
+  ASSERT_EQ(run.frames.size(), 32u + 1001u);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(run.frames[i], 0) << "fade-out step " << i;
+  for (int frame = 1; frame <= 8; ++frame) EXPECT_TRUE(run.black[31 + frame]) << frame;
+  EXPECT_FALSE(run.black[31 + 9]);
+  EXPECT_EQ(demo.fade, 1);
+}
+
+TEST_F(ShowTest, ObjectsRun1501FramesAndTheNextSceneStartsWithItsFadeOut) {
+  const Run objects = runScene(SceneObjects);
+  EXPECT_EQ(objects.ticked, 1501);
+  const Run scrollers = runScene(SceneScrollers);
+  EXPECT_EQ(scrollers.ticked, 1000);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(scrollers.frames[i], 0) << i;
+  EXPECT_TRUE(scrollers.black[1]);  // black from the second step on
+  EXPECT_EQ(scrollers.frames[32], 1);
+}
+
+TEST_F(ShowTest, SpaceEndsTheSceneAfterTheFrameItIsPolledIn) {
+  for (void (*scene)() : {SceneWords, SceneObjects, SceneScrollers, SceneStars, SceneCurves}) {
+    const Run run = runScene(scene, [](int32_t shown) {
+      if (shown == 32 + 500) pressNow(SDLK_SPACE);
+    });
+    EXPECT_EQ(run.ticked, 500);
+    EXPECT_EQ(demo.next, 0);
+  }
+}
+
+TEST_F(ShowTest, RareScenesRun1000Frames) {
+  EXPECT_EQ(runScene(SceneStars).ticked, 1000);
+  EXPECT_EQ(runScene(SceneCurves).ticked, 1000);
+}
+
+TEST_F(ShowTest, GlowShowsTheGlowedPictureAndLeavesTheFrameImagePlain) {
+  IMGClear(demo.frame);
+  for (int32_t x = 0; x < 256; x += 9) IMGPutPixel(demo.frame, x, x, 0xC08040);
+  IMG* glowed = IMGNew();
+  IMG* faded = IMGNew();
+  IMGResize(glowed, 256, 256);
+  IMGResize(faded, 256, 256);
+  IMGFXGlow(demo.frame, glowed, 3);
+  IMGCopyPixels(demo.frame, faded);
+  IMGFade(faded, demo.fadeColor);
+  demo.glow = 1;
+  demo.fade = 1;
+  DemoPresent();
+  demo.glow = 0;
+  const SDL_Surface* screen = HEADLESSScreen();
+  for (int32_t y = 0; y < 256; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(screen->pixels) + y * screen->pitch);
+    for (int32_t x = 0; x < 256; ++x) {
+      ASSERT_EQ(row[x] & 0xFFFFFF, IMGGetPixel(glowed, x, y)) << x << "," << y;
+      ASSERT_EQ(IMGGetPixel(demo.frame, x, y), IMGGetPixel(faded, x, y)) << x << "," << y;
+    }
+  }
+  IMGFree(&glowed);
+  IMGFree(&faded);
+}
+
+TEST_F(ShowTest, MSwitchesTrailsOffUntilTheWordsSceneTurnsThemOnAgain) {
+  runScene(SceneWords, [](int32_t shown) {
+    if (shown == 32 + 100) pressNow(SDLK_m);
+  });
+  EXPECT_EQ(demo.fade, 0);
+  bool faded = false;
+  runScene(SceneObjects, [&](int32_t shown) {
+    if (shown > 32 && shown < 40) faded |= demo.fade != 0;
+    if (shown == 40) pressNow(SDLK_SPACE);
+  });
+  EXPECT_FALSE(faded);
+  runScene(SceneWords, [](int32_t shown) {
+    if (shown == 33) pressNow(SDLK_SPACE);
+  });
+  EXPECT_EQ(demo.fade, 1);
+}
+
+TEST_F(ShowTest, UAndIChangeOnlyTheTopRowUntilTheScrollersNextStart) {
+  int32_t top = 0, second = 0, base = 0;
+  runScene(SceneScrollers, [&](int32_t shown) {
+    if (shown == 33) base = demo.scrollers[0]->speed;
+    if (shown == 34 || shown == 35) pressNow(SDLK_u);
+    if (shown == 36) pressNow(SDLK_i);
+    if (shown == 38) {
+      top = demo.scrollers[0]->speed;
+      second = demo.scrollers[1]->speed;
+      pressNow(SDLK_SPACE);
+    }
+  });
+  EXPECT_EQ(top, base + 1);
+  EXPECT_EQ(second, base);
+  // Stopped scrollers keep their place in the text; the next start resets the speed.
+  int32_t positions[DemoScrollers];
+  for (int i = 0; i < DemoScrollers; ++i) positions[i] = demo.scrollers[i]->cursor->position;
+  SceneScrollersSetup();
+  EXPECT_EQ(demo.scrollers[0]->speed, demo.scrollers[1]->speed);
+  for (int i = 0; i < DemoScrollers; ++i) EXPECT_EQ(demo.scrollers[i]->cursor->position, positions[i]);
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs whatever is missing, builds in Release and runs the show in a window.
+# Without a display it renders a 20-second capture into out/ instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+need_packages "${BUILD_PACKAGES[@]}"
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVELK_BUILD_TESTS=OFF >/dev/null
+cmake --build build -j"$(nproc)" --target velk7130 velk7130w velk7130-capture >/dev/null
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): rendering 20 seconds into out/ instead."
+  mkdir -p out/png
+  build/velk7130-capture --seconds 20 --video out/velk7130.y4m --wav out/velk7130.wav \
+    --png out/png --every 100 --scale 2
+  echo "Wrote out/velk7130.y4m, out/velk7130.wav and out/png/."
+  exit 0
+fi
+exec build/velk7130w "$@"
