@@ -36,3 +36,6 @@ void HEADLESSSetAudioHook(HEADLESSAudioHook hook, void* user);
 void HEADLESSSetTimeHook(HEADLESSTimeHook hook, void* user);
 // Plays one more device buffer at once, as the device would when it falls due.
 void HEADLESSPumpAudio();
+// Reports a misuse ("HEADLESS error") when the module's error switch is on; the SDL
+// calls also leave their reason in SDL_GetError.
+void HEADLESSError();

@@ -24,5 +24,7 @@ void SDLDPYSetMode(SDLDPY* display, int width, int height);
 void SDLDPYShowIMG(SDLDPY* display, IMG* image);
 // Frees the record and nulls the caller's pointer and the instance.
 void SDLDPYFree(SDLDPY** display);
+// Returns the instance, or null while no display exists.
+SDLDPY* SDLDPYInstance();
 // Reports a misuse ("SDLDPY error") when the module's error switch is on.
 void SDLDPYError();

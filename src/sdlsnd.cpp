@@ -28,6 +28,12 @@ void trace(const char* line) {
   if (SDLSND_TRACE_SWITCH) std::fputs(line, stdout);
 }
 
+// Traces an error and then the leaving line of the operation it ends.
+void traceError(const char* error, const char* leaving) {
+  trace(error);
+  trace(leaving);
+}
+
 // Opens the device for the output format, with the record as callback user data.
 bool openDevice(SDLSND* snd) {
   SDL_AudioSpec spec{};
@@ -53,20 +59,28 @@ void putValue(uint8_t* out, int32_t v) {
 SDLSND* SDLSNDNew() {
   trace("SDLSNDNew_\n");
   if (SDL_Init(SDL_INIT_EVERYTHING) < 0) {
-    trace("ERR Init SDL\n"); trace("_SDLSNDNew\n"); return nullptr;
+    traceError("ERR Init SDL\n", "_SDLSNDNew\n");
+    return nullptr;
   }
   auto* snd = static_cast<SDLSND*>(std::calloc(1, sizeof(SDLSND)));
   if (snd == nullptr) {
-    trace("ERR calloc SDLSND\n"); trace("_SDLSNDNew\n"); return nullptr;
+    traceError("ERR calloc SDLSND\n", "_SDLSNDNew\n");
+    return nullptr;
   }
   if (!openDevice(snd)) {
-    trace("ERR open audio\n"); trace("_SDLSNDNew\n"); std::free(snd); return nullptr;
+    traceError("ERR open audio\n", "_SDLSNDNew\n");
+    std::free(snd);
+    return nullptr;
   }
+  // The device thread exists from the open on: the record is filled under the
+  // audio lock so that the callback sees it complete once playback starts.
+  SDL_LockAudio();
   snd->rate = rate;
   snd->depth = depth;
   snd->sign = 's';
   snd->endian = 'l';
   snd->queue = LISTNew();
+  SDL_UnlockAudio();
   SDL_PauseAudio(0);
   trace("_SDLSNDNew\n");
   return snd;
@@ -76,7 +90,8 @@ SDLSND* SDLSNDNew() {
 void SDLSNDPlaySAMPLE(SDLSND* snd, SAMPLE* sample) {
   trace("SDLSNDPlaySAMPLE_\n");
   if (snd == nullptr || sample == nullptr) {
-    trace("ERR void parameter\n"); trace("_SDLSNDPlaySAMPLE\n"); return;
+    traceError("ERR void parameter\n", "_SDLSNDPlaySAMPLE\n");
+    return;
   }
   SDL_LockAudio();
   if (snd->queue == nullptr) {
@@ -95,12 +110,17 @@ void SDLSNDCallback(void* userdata, uint8_t* buffer, int length) {
   trace("SDLSNDCallback_\n");
   auto* snd = static_cast<SDLSND*>(userdata);
   if (snd == nullptr || buffer == nullptr) {
-    trace("ERR void parameter\n"); trace("_SDLSNDCallback\n"); return;
+    traceError("ERR void parameter\n", "_SDLSNDCallback\n");
+    return;
   }
-  if (length <= 0) { trace("ERR wrong length\n"); trace("_SDLSNDCallback\n"); return; }
+  if (length <= 0) {
+    traceError("ERR wrong length\n", "_SDLSNDCallback\n");
+    return;
+  }
   LIST* queue = snd->queue;
   if (queue == nullptr || queue->count == 0) {
-    trace("ERR underflow\n"); trace("_SDLSNDCallback\n"); return;
+    traceError("ERR underflow\n", "_SDLSNDCallback\n");
+    return;
   }
   auto* head = static_cast<const SAMPLE*>(LISTGet(queue, 0));
   for (int n = length / 2; n > 0; --n, buffer += 2) {
@@ -135,7 +155,8 @@ void SDLSNDUnlock() { SDL_UnlockAudio(); }
 void SDLSNDFree(SDLSND** snd) {
   trace("SDLSNDFree_\n");
   if (snd == nullptr || *snd == nullptr) {
-    trace("ERR void parameter\n"); trace("_SDLSNDFree\n"); return;
+    traceError("ERR void parameter\n", "_SDLSNDFree\n");
+    return;
   }
   SDL_PauseAudio(1);
   SDL_CloseAudio();

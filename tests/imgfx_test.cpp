@@ -1,1 +1,200 @@
-// placeholder, being written
+// Image effects: the worked rows of both filters, and the row-by-row forms against
+// a plain channel-by-channel reference walked through IMGGetPixel and IMGPutPixel
+// on random images of many sizes, destinations of other sizes included.
+
+#include "imgfx.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "img.h"
+#include "random.h"
+
+namespace {
+
+using Row = std::vector<uint32_t>;
+
+constexpr int32_t rowWidth = 24;
+
+// An image of the given size that frees itself.
+struct Image {
+  IMG* img = nullptr;
+  Image(int32_t width, int32_t height) {
+    img = IMGNew();
+    if (img != nullptr) IMGResize(img, width, height);
+  }
+  ~Image() {
+    if (img != nullptr) IMGFree(&img);
+  }
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+};
+
+// A random 32-bit pixel, top byte included.
+uint32_t randomPixel() {
+  const auto high = static_cast<uint32_t>(velk::rand());
+  const auto low = static_cast<uint32_t>(velk::rand());
+  const uint32_t value = (high << 17) ^ (low << 2) ^ (high >> 13);
+  // Saturated channels now and then, where a sum could spill into the next one.
+  return (low & 7) == 0 ? value | 0x00FFFFFFu : value;
+}
+
+void fillRandom(IMG* image) {
+  for (int32_t y = 0; y < image->height; ++y) {
+    for (int32_t x = 0; x < image->width; ++x) IMGPutPixel(image, x, y, randomPixel());
+  }
+}
+
+std::vector<uint32_t> pixelsOf(const IMG* image) {
+  return std::vector<uint32_t>(image->pixels, image->pixels + image->width * image->height);
+}
+
+Row rowOf(const IMG* image, int32_t y) {
+  Row row;
+  for (int32_t x = 0; x < image->width; ++x) row.push_back(IMGGetPixel(image, x, y));
+  return row;
+}
+
+// The plain filter: every source position, each channel of the five pixels read
+// one by one, the result put through IMGPutPixel. shift < 0 means the blur.
+void referenceFilter(const IMG* source, IMG* destination, int32_t shift) {
+  for (int32_t y = source->height - 1; y >= 0; --y) {
+    for (int32_t x = source->width - 1; x >= 0; --x) {
+      uint32_t out = 0;
+      for (const int bit : {16, 8, 0}) {
+        uint32_t c[5];
+        for (int k = 0; k < 5; ++k) c[k] = (IMGGetPixel(source, x + k - 2, y) >> bit) & 0xFF;
+        uint32_t value = 0;
+        if (shift < 0) {
+          value = (c[0] + c[1] + 4 * c[2] + c[3] + c[4]) >> 3;
+        } else {
+          value = c[2] + (c[0] >> shift) + (c[1] >> shift) + (c[3] >> shift) + (c[4] >> shift);
+          if (value > 255) value = 255;
+        }
+        out |= value << bit;
+      }
+      IMGPutPixel(destination, x, y, out);
+    }
+  }
+}
+
+// The filter under test, shift < 0 meaning the blur as in the reference.
+void filter(const IMG* source, IMG* destination, int32_t shift) {
+  if (shift < 0) IMGFXBlur(source, destination);
+  else IMGFXGlow(source, destination, shift);
+}
+
+Row grey(uint32_t level) { return Row(rowWidth, level * 0x010101u); }
+
+// A grey row whose two outermost columns on each side are the given levels.
+Row greyEdges(uint32_t inside, uint32_t second, uint32_t outer) {
+  Row row = grey(inside);
+  row[1] = row[rowWidth - 2] = second * 0x010101u;
+  row[0] = row[rowWidth - 1] = outer * 0x010101u;
+  return row;
+}
+
+// A black row with the given pixels set.
+Row sparse(std::initializer_list<std::pair<int, uint32_t>> pixels) {
+  Row row(rowWidth, 0u);
+  for (const auto& [x, value] : pixels) row[x] = value;
+  return row;
+}
+
+struct WorkedRow {
+  const char* name;
+  Row input, blur, glow;
+};
+
+TEST(ImgfxTest, WorkedRowsOfBothFilters) {
+  const WorkedRow rows[] = {
+      {"white pixel at 10", sparse({{10, 0xFFFFFF}}),
+       sparse({{8, 0x1F1F1F}, {9, 0x1F1F1F}, {10, 0x7F7F7F}, {11, 0x1F1F1F}, {12, 0x1F1F1F}}),
+       sparse({{8, 0x1F1F1F}, {9, 0x1F1F1F}, {10, 0xFFFFFF}, {11, 0x1F1F1F}, {12, 0x1F1F1F}})},
+      {"red at 5 beside blue at 6", sparse({{5, 0xFF0000}, {6, 0x0000FF}}),
+       sparse({{3, 0x1F0000}, {4, 0x1F001F}, {5, 0x7F001F}, {6, 0x1F007F}, {7, 0x1F001F}, {8, 0x00001F}}),
+       sparse({{3, 0x1F0000}, {4, 0x1F001F}, {5, 0xFF001F}, {6, 0x1F00FF}, {7, 0x1F001F}, {8, 0x00001F}})},
+      {"grey 128", grey(128), greyEdges(128, 112, 96), greyEdges(192, 176, 160)},
+      {"white", grey(255), greyEdges(255, 223, 191), grey(255)},
+  };
+  for (const WorkedRow& r : rows) {
+    SCOPED_TRACE(r.name);
+    Image source(rowWidth, 3);
+    for (int32_t x = 0; x < rowWidth; ++x) IMGPutPixel(source.img, x, 1, r.input[x]);
+    Image blurred(rowWidth, 3);
+    Image glowed(rowWidth, 3);
+    IMGFXBlur(source.img, blurred.img);
+    IMGFXGlow(source.img, glowed.img, 3);
+    EXPECT_EQ(rowOf(blurred.img, 1), r.blur);
+    EXPECT_EQ(rowOf(glowed.img, 1), r.glow);
+    for (const int32_t y : {0, 2}) {  // rows never reach each other
+      EXPECT_EQ(rowOf(blurred.img, y), Row(rowWidth, 0u));
+      EXPECT_EQ(rowOf(glowed.img, y), Row(rowWidth, 0u));
+    }
+  }
+}
+
+TEST(ImgfxTest, FiltersMatchThePlainFormOnRandomImages) {
+  const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {3, 7}, {5, 1}, {2, 2}, {4, 1}, {6, 2},
+                                               {7, 3}, {9, 4}, {13, 5}, {256, 256}};
+  constexpr int32_t shifts[] = {-1, 3, -1, 0, 1, 2, 4, 5, 6, 7, 8, 9, 31};
+  for (const auto& [width, height] : sizes) {
+    for (uint32_t seed = 1; seed <= 26; ++seed) {
+      const int32_t shift = shifts[seed % 13];
+      SCOPED_TRACE(testing::Message() << width << " x " << height << ", seed " << seed << ", shift " << shift);
+      velk::srand(seed);
+      Image source(width, height);
+      Image fast(width, height);
+      Image plain(width, height);
+      fillRandom(source.img);
+      fillRandom(fast.img);
+      IMGCopyPixels(fast.img, plain.img);
+      const std::vector<uint32_t> before = pixelsOf(source.img);
+      filter(source.img, fast.img, shift);
+      referenceFilter(source.img, plain.img, shift);
+      ASSERT_EQ(pixelsOf(fast.img), pixelsOf(plain.img));
+      EXPECT_EQ(pixelsOf(source.img), before);
+      for (const uint32_t p : pixelsOf(fast.img)) ASSERT_EQ(p >> 24, 0u);
+    }
+  }
+}
+
+TEST(ImgfxTest, DestinationOfAnotherSizeKeepsOnlyItsOwnArea) {
+  const std::pair<int32_t, int32_t> sizes[] = {{5, 3}, {12, 6}, {4, 9}, {9, 5}, {1, 1}};
+  for (const auto& [width, height] : sizes) {
+    for (const int32_t shift : {-1, 3}) {
+      SCOPED_TRACE(testing::Message() << "into " << width << " x " << height << ", shift " << shift);
+      velk::srand(static_cast<uint32_t>(width * 100 + height));
+      Image source(9, 4);
+      Image fast(width, height);
+      Image plain(width, height);
+      fillRandom(source.img);
+      fillRandom(fast.img);
+      IMGCopyPixels(fast.img, plain.img);
+      filter(source.img, fast.img, shift);
+      referenceFilter(source.img, plain.img, shift);
+      EXPECT_EQ(pixelsOf(fast.img), pixelsOf(plain.img));
+    }
+  }
+}
+
+TEST(ImgfxTest, RejectedArgumentsWriteNothing) {
+  velk::srand(5);
+  Image source(6, 2);
+  Image destination(6, 2);
+  fillRandom(source.img);
+  fillRandom(destination.img);
+  const std::vector<uint32_t> before = pixelsOf(destination.img);
+  IMGFXBlur(nullptr, destination.img);
+  IMGFXGlow(nullptr, destination.img, 3);
+  IMGFXGlow(source.img, destination.img, -1);
+  IMGFXBlur(source.img, nullptr);
+  IMGFXGlow(source.img, nullptr, 3);
+  EXPECT_EQ(pixelsOf(destination.img), before);
+}
+
+}  // namespace

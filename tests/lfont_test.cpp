@@ -1,1 +1,267 @@
-// placeholder, being written
+// The line-font writer: which glyphs a string or a hex value draws, how the pen
+// moves, missing glyphs, the lasting random colour, a rotated glyph, and the
+// built-in font drawn at two scales.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "builtin.h"
+#include "img.h"
+#include "lfont.h"
+#include "list.h"
+#include "obj2d.h"
+#include "random.h"
+#include "shapetext.h"
+#include "vec2d.h"
+
+namespace {
+
+using Pixels = std::set<std::pair<int32_t, int32_t>>;  // (x, y)
+
+Pixels lit(const IMG* image) {
+  Pixels pixels;
+  for (int32_t y = 0; y < image->height; ++y)
+    for (int32_t x = 0; x < image->width; ++x)
+      if (IMGGetPixel(image, x, y) != 0) pixels.insert({x, y});
+  return pixels;
+}
+
+// A font whose printable glyphs are one pixel at the cell's corner, coloured with
+// the character code, so the image tells which characters were drawn where. The
+// other codes up to 255 are empty glyphs.
+std::string codedFontText() {
+  std::string text;
+  for (int32_t code = 0; code < 256; ++code) {
+    if (code < 33 || code > 126) { text += "{ }\n"; continue; }
+    char block[64];
+    std::snprintf(block, sizeof block, "color $%x { s 0 0 0 0 }\n", code);
+    text += block;
+  }
+  return text;
+}
+
+class Writer : public testing::Test {
+ protected:
+  void SetUp() override {
+    font = OBJ2DParse(codedFontText().c_str());
+    image = IMGNew();
+    IMGResize(image, 256, 256);
+    writer = LFONTNew();
+    writer->glyphs = font;
+    writer->target = image;
+  }
+  void TearDown() override {
+    LFONTFree(&writer);
+    IMGFree(&image);
+    OBJ2DFreeParsed(&font);
+  }
+  // The characters drawn on row 0, one per 16-pixel cell, up to the first blank cell.
+  std::string row() const {
+    std::string out;
+    for (int32_t x = 0; x < image->width; x += 16) {
+      const uint32_t code = IMGGetPixel(image, x, 0);
+      if (code == 0) break;
+      out += static_cast<char>(code);
+    }
+    return out;
+  }
+  LIST* font = nullptr;
+  IMG* image = nullptr;
+  LFONT* writer = nullptr;
+};
+
+TEST(Lfont, NewWriterStartsAtTheOriginWithSixteenPixelCells) {
+  LFONT* w = LFONTNew();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->position->x, 0);
+  EXPECT_EQ(w->position->y, 0);
+  EXPECT_EQ(w->advance->x, 16);
+  EXPECT_EQ(w->advance->y, 16);
+  EXPECT_EQ(w->scale->x, 1);
+  EXPECT_EQ(w->scale->y, 1);
+  EXPECT_EQ(w->angle, 0);
+  EXPECT_EQ(w->character, 0);
+  EXPECT_EQ(w->glyphs, nullptr);
+  EXPECT_EQ(w->target, nullptr);
+  LFONTFree(&w);
+  EXPECT_EQ(w, nullptr);
+}
+
+TEST_F(Writer, StringStopsAtLineFeedAndTakesBytesUnsigned) {
+  LFONTPutString(writer, "AB\nCD");
+  EXPECT_EQ(row(), "AB");
+  EXPECT_EQ(writer->position->x, 32);
+  EXPECT_EQ(writer->position->y, 0);
+  // Space, control codes and codes above 127 are empty glyphs: they only advance.
+  LFONTPutString(writer, " \x01\xC8Z");
+  EXPECT_EQ(writer->position->x, 32 + 4 * 16);
+  EXPECT_EQ(IMGGetPixel(image, 32 + 3 * 16, 0), static_cast<uint32_t>('Z'));
+  EXPECT_EQ(lit(image).size(), 3u);
+}
+
+TEST_F(Writer, HexDigitsAreUpperCaseMostSignificantFirst) {
+  struct Case {
+    void (*put)(LFONT*, uint32_t);
+    uint32_t value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {LFONTPutHex8, 0x3C, "3C"},          {LFONTPutHex8, 0x1A5, "A5"},
+      {LFONTPutHex16, 0xFFFF, "FFFF"},     {LFONTPutHex16, 0x12345, "2345"},
+      {LFONTPutHex32, 0x00269EC3, "00269EC3"}, {LFONTPutHex32, 0xFEDCBA98, "FEDCBA98"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    IMGClear(image);
+    writer->position->x = 0;
+    c.put(writer, c.value);
+    EXPECT_EQ(row(), c.expected);
+    EXPECT_EQ(writer->position->x, 16 * static_cast<int32_t>(std::strlen(c.expected)));
+  }
+}
+
+// The pen moves by advance.x times scale.x, straight right whatever the angle.
+TEST_F(Writer, PenAdvancesByTheScaledCell) {
+  writer->position->x = 5;
+  writer->position->y = 7;
+  writer->scale->x = 3;
+  writer->scale->y = 2;
+  writer->advance->x = 10;
+  writer->angle = 200;
+  writer->character = 'A';
+  LFONTPutChar(writer);
+  EXPECT_EQ(writer->position->x, 35);
+  EXPECT_EQ(writer->position->y, 7);
+  EXPECT_EQ(IMGGetPixel(image, 5, 7), static_cast<uint32_t>('A'));
+}
+
+TEST_F(Writer, MissingGlyphDrawsNothingAndKeepsThePen) {
+  writer->position->x = 40;
+  for (int32_t code : {256, 1000, -1}) {
+    SCOPED_TRACE(code);
+    writer->character = code;
+    LFONTPutChar(writer);
+    LFONTPutCharRandomColor(writer);
+    EXPECT_EQ(writer->position->x, 40);
+  }
+  LIST* holes = OBJ2DParse("} c $ff { s 0 0 0 0 }");  // entry 0 is empty
+  writer->glyphs = holes;
+  writer->character = 0;
+  LFONTPutChar(writer);
+  EXPECT_EQ(writer->position->x, 40);
+  writer->character = 1;
+  LFONTPutChar(writer);
+  EXPECT_EQ(writer->position->x, 56);
+  writer->glyphs = font;
+  OBJ2DFreeParsed(&holes);
+  EXPECT_EQ(lit(image).size(), 1u);
+}
+
+TEST_F(Writer, MissingPartsDoNothingButATargetOnlySkipsDrawing) {
+  LFONTPutChar(nullptr);
+  LFONTPutString(nullptr, "A");
+  LFONTPutHex32(nullptr, 1);
+  LFONTPutString(writer, nullptr);
+  EXPECT_EQ(writer->position->x, 0);
+  writer->glyphs = nullptr;
+  writer->character = 'A';
+  LFONTPutChar(writer);
+  EXPECT_EQ(writer->position->x, 0);
+  writer->glyphs = font;
+  writer->target = nullptr;
+  LFONTPutChar(writer);
+  EXPECT_EQ(writer->position->x, 16);
+  EXPECT_TRUE(lit(image).empty());
+}
+
+// One draw of the generator per character; the colour stays with the glyph.
+TEST_F(Writer, RandomColourIsLightAndStaysWithTheGlyph) {
+  velk::srand(12345);
+  const uint32_t expected = (static_cast<uint32_t>(velk::rand()) & 0x7F7F7F) | 0x808080;
+  const int32_t next = velk::rand();
+  velk::srand(12345);
+  writer->character = 'A';
+  LFONTPutCharRandomColor(writer);
+  EXPECT_EQ(velk::rand(), next);
+  EXPECT_EQ(IMGGetPixel(image, 0, 0), expected);
+  EXPECT_EQ(expected >> 16, 0x80u);
+
+  writer->character = 'A';
+  LFONTPutChar(writer);
+  EXPECT_EQ(IMGGetPixel(image, 16, 0), expected);
+  writer->character = 'B';
+  LFONTPutChar(writer);
+  EXPECT_EQ(IMGGetPixel(image, 32, 0), static_cast<uint32_t>('B'));
+}
+
+// A quarter turn maps (x, y) to (-y, x - 1) at these sizes: L's corner (1, 14)
+// lands 14 left of the pen, its foot (14, 14) 14 left and 13 down.
+TEST(Lfont, RotatedGlyphTurnsAboutThePen) {
+  // 76 stray braces give empty entries, so L lands at its character code.
+  const std::string text =
+      std::string(76, '}') + " c $ffffff { name L\ns 1 0 1 14\ns 1 14 14 14 }";
+  LIST* glyphs = OBJ2DParse(text.c_str());
+  ASSERT_EQ(glyphs->count, 77);
+  IMG* image = IMGNew();
+  IMGResize(image, 256, 256);
+  LFONT* writer = LFONTNew();
+  writer->glyphs = glyphs;
+  writer->target = image;
+  writer->position->x = 100;
+  writer->position->y = 100;
+  writer->angle = 256;
+  writer->character = 'L';
+  LFONTPutChar(writer);
+  Pixels expected;
+  for (int32_t x = 86; x <= 100; ++x) expected.insert({x, 100});
+  for (int32_t y = 100; y <= 113; ++y) expected.insert({86, y});
+  EXPECT_EQ(lit(image), expected);
+  EXPECT_EQ(writer->position->x, 116);
+  EXPECT_EQ(writer->position->y, 100);
+  LFONTFree(&writer);
+  IMGFree(&image);
+  OBJ2DFreeParsed(&glyphs);
+}
+
+// With the built-in font, AB fills the first two cells; at scale 2 the cells and
+// the pen's steps double. A's top bar runs from (3, 0) to (12, 0).
+TEST(Lfont, BuiltInFontAtTwoScales) {
+  LIST* font = OBJ2DParse(BUILTINFont);
+  ASSERT_EQ(font->count, 256);
+  IMG* image = IMGNew();
+  IMGResize(image, 256, 256);
+  LFONT* writer = LFONTNew();
+  writer->glyphs = font;
+  writer->target = image;
+  for (int32_t scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    IMGClear(image);
+    writer->position->x = 0;
+    writer->scale->x = scale;
+    writer->scale->y = scale;
+    LFONTPutString(writer, "AB");
+    EXPECT_EQ(writer->position->x, 32 * scale);
+    EXPECT_EQ(writer->position->y, 0);
+    bool inA = false;
+    bool inB = false;
+    for (const auto& [x, y] : lit(image)) {
+      EXPECT_LT(x, 32 * scale);
+      EXPECT_LT(y, 16 * scale);
+      (x < 16 * scale ? inA : inB) = true;
+    }
+    EXPECT_TRUE(inA && inB);
+    for (int32_t x = 3 * scale; x <= 12 * scale; ++x) EXPECT_NE(IMGGetPixel(image, x, 0), 0u);
+    EXPECT_EQ(IMGGetPixel(image, 2 * scale - 1, 0), 0u);
+  }
+  LFONTFree(&writer);
+  IMGFree(&image);
+  OBJ2DFreeParsed(&font);
+}
+
+}  // namespace

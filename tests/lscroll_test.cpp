@@ -1,1 +1,208 @@
-// placeholder, being written
+// Line scroller: the offset arithmetic that carries whole cells into the cursor, and
+// the row of characters drawn from the cursor. The font is made here: glyph c is a
+// single vertical stroke whose length tells the character apart in the picture.
+
+#include "lscroll.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "cursor.h"
+#include "img.h"
+#include "lfont.h"
+#include "list.h"
+#include "obj2d.h"
+#include "seg2d.h"
+#include "vec2d.h"
+
+namespace {
+
+// Stroke length of glyph c in font units; every code 0..255 has a glyph, so a byte
+// read as unsigned would be drawn.
+int32_t strokeLength(int32_t code) { return (code & 31) + 2; }
+
+// A font of 256 glyphs, glyph c a stroke from (0, 0) down to (0, strokeLength(c)).
+LIST* makeFont() {
+  LIST* font = LISTNew();
+  for (int32_t code = 0; code < 256; ++code) {
+    OBJ2D* glyph = OBJ2DNew();
+    SEG2D* stroke = SEG2DNew();
+    stroke->start->x = 0;
+    stroke->start->y = 0;
+    stroke->end->x = 0;
+    stroke->end->y = strokeLength(code);
+    OBJ2DAddSegment(glyph, stroke);
+    LISTAdd(font, glyph);
+  }
+  return font;
+}
+
+void freeFont(LIST** font) {
+  for (int32_t i = 0; i < (*font)->count; ++i) {
+    OBJ2D* glyph = static_cast<OBJ2D*>(LISTGet(*font, i));
+    OBJ2DFree(&glyph);
+  }
+  LISTFree(font);
+}
+
+// A drawn character: the column of its stroke and the letter its length stands for.
+using Drawn = std::pair<int32_t, char>;
+
+class LscrollTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    font = makeFont();
+    writer = LFONTNew();
+    writer->glyphs = font;
+    scroller = LSCROLLNew();
+    ASSERT_NE(scroller, nullptr);
+  }
+
+  void TearDown() override {
+    LSCROLLFree(&scroller);
+    LFONTFree(&writer);
+    if (image != nullptr) IMGFree(&image);
+    freeFont(&font);
+  }
+
+  // Points the scroller at the text over a new image; the band keeps width 256 even
+  // where the image is wider, so that both partly hidden cells stay in view.
+  void start(const char* text, int32_t imageWidth = 512, int32_t imageHeight = 48) {
+    if (image != nullptr) IMGFree(&image);
+    image = IMGNew();
+    IMGResize(image, imageWidth, imageHeight);
+    LSCROLLSetText(scroller, text, writer, image);
+    scroller->width = 256;
+  }
+
+  // The characters in the picture, left to right, read from the strokes that start
+  // on the band's top row. Only the lower-case letters are decoded.
+  std::vector<Drawn> drawn() const {
+    std::vector<Drawn> result;
+    int32_t scale = writer->scale->y;
+    for (int32_t x = 0; x < image->width; ++x) {
+      int32_t run = 0;
+      while (IMGGetPixel(image, x, scroller->y + run) != 0) ++run;
+      if (run > 0) result.emplace_back(x, static_cast<char>(94 + (run - 1) / scale));
+    }
+    return result;
+  }
+
+  LIST* font = nullptr;
+  LFONT* writer = nullptr;
+  IMG* image = nullptr;
+  LSCROLL* scroller = nullptr;
+};
+
+TEST_F(LscrollTest, StepCarriesWholeCellsIntoTheCursor) {
+  struct Case {
+    int32_t scale, speed, steps, offset;  // offset before the steps
+    int32_t position, movedOffset;        // cursor position and offset after them
+  };
+  constexpr Case cases[] = {
+      {1, 4, 1, 0, 0, 4},    {1, 4, 4, 0, 1, 0},    {1, 40, 1, 0, 2, 8},
+      {1, 35, 1, 0, 2, 3},   {1, -4, 1, 0, 9, 12},  {1, -20, 1, 0, 8, 12},
+      {1, -16, 1, 0, 8, 16}, {1, 1, 1, 16, 1, 1},   {1, -4, 1, 5, 0, 1},
+      {2, 40, 1, 0, 1, 8},   {2, -40, 1, 0, 8, 24}, {1, 4, 30, 0, 7, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.scale << " speed " << c.speed << " x "
+                                    << c.steps << " from " << c.offset);
+    start("abcdefghij");
+    writer->scale->x = c.scale;
+    scroller->speed = c.speed;
+    scroller->offset = c.offset;
+    for (int32_t i = 0; i < c.steps; ++i) LSCROLLStep(scroller);
+    EXPECT_EQ(scroller->cursor->position, c.position);
+    EXPECT_EQ(scroller->offset, c.movedOffset);
+  }
+}
+
+TEST_F(LscrollTest, SetTextPlacesTheBandAndKeepsTheOffset) {
+  start("abcde", 300);
+  scroller->x = 5;
+  scroller->y = 6;
+  scroller->offset = 9;
+  LSCROLLSetText(scroller, "xyz", writer, image);
+  EXPECT_EQ(scroller->x, 0);
+  EXPECT_EQ(scroller->y, 0);
+  EXPECT_EQ(scroller->width, 300);
+  EXPECT_EQ(scroller->offset, 9);
+  EXPECT_EQ(scroller->cursor->position, 0);
+  EXPECT_EQ(scroller->cursor->length, 3);
+}
+
+TEST_F(LscrollTest, DrawRepeatsTheTextFromTheCursorAcrossTheBand) {
+  start("abcde");
+  scroller->speed = 35;  // cursor to 'c', offset 3
+  LSCROLLStep(scroller);
+  scroller->x = 10;
+  scroller->y = 4;
+  LSCROLLDraw(scroller);
+  std::vector<Drawn> expected;
+  for (int32_t k = 0; k < 18; ++k) expected.emplace_back(7 + 16 * k, "abcde"[(2 + k) % 5]);
+  EXPECT_EQ(drawn(), expected);
+  EXPECT_EQ(writer->position->x, 7 + 18 * 16);
+  EXPECT_EQ(scroller->cursor->position, 2);
+  // A second draw without a step puts the same characters in the same places.
+  IMGClear(image);
+  LSCROLLDraw(scroller);
+  EXPECT_EQ(drawn(), expected);
+}
+
+TEST_F(LscrollTest, ALargeScaleDrawsFewerCells) {
+  start("abc", 1024, 128);
+  writer->scale->x = 16;
+  writer->scale->y = 16;
+  LSCROLLDraw(scroller);
+  EXPECT_EQ(drawn(), (std::vector<Drawn>{{0, 'a'}, {256, 'b'}, {512, 'c'}}));
+}
+
+TEST_F(LscrollTest, BytesFromOneHundredAndTwentyEightHaveNoGlyph) {
+  start("ab\xC1"
+        "cd");
+  LSCROLLDraw(scroller);
+  std::vector<Drawn> shown = drawn();
+  ASSERT_EQ(shown.size(), 14u);  // 18 reads, four of them the byte without a glyph
+  std::vector<Drawn> first(shown.begin(), shown.begin() + 5);
+  EXPECT_EQ(first, (std::vector<Drawn>{{0, 'a'}, {16, 'b'}, {32, 'c'}, {48, 'd'}, {64, 'a'}}));
+}
+
+TEST_F(LscrollTest, IncompleteScrollersNeitherStepNorDraw) {
+  // Never pointed at a text.
+  LSCROLLStep(scroller);
+  LSCROLLDraw(scroller);
+  EXPECT_EQ(scroller->offset, 0);
+  start("abc");
+  const char* text = scroller->text;
+  CURSOR* cursor = scroller->cursor;
+  LSCROLLSetText(scroller, nullptr, writer, image);
+  LSCROLLSetText(scroller, "xyz", nullptr, image);
+  LSCROLLSetText(scroller, "xyz", writer, nullptr);
+  LSCROLLSetText(nullptr, "xyz", writer, image);
+  EXPECT_EQ(scroller->text, text);
+  EXPECT_EQ(scroller->cursor, cursor);
+  // A writer scale of 0 gives no cell to divide by.
+  writer->scale->x = 0;
+  scroller->speed = 20;
+  LSCROLLStep(scroller);
+  LSCROLLDraw(scroller);
+  EXPECT_EQ(scroller->offset, 0);
+  EXPECT_EQ(scroller->cursor->position, 0);
+  EXPECT_TRUE(drawn().empty());
+  // An empty text gives the cursor nothing to wrap over.
+  writer->scale->x = 1;
+  start("");
+  LSCROLLStep(scroller);
+  LSCROLLDraw(scroller);
+  EXPECT_EQ(scroller->offset, 0);
+  EXPECT_TRUE(drawn().empty());
+  LSCROLLStep(nullptr);
+  LSCROLLDraw(nullptr);
+  LSCROLLFree(nullptr);
+  EXPECT_EQ(LSCROLLTextLength(nullptr), 0);
+}
+
+}  // namespace

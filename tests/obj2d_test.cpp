@@ -1,1 +1,338 @@
-// placeholder, being written
+// Wire objects: the farthest point, copies and clones, the transform order, the
+// two ways of drawing, recolouring and the contact tests.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <set>
+#include <utility>
+
+#include "img.h"
+#include "list.h"
+#include "obj2d.h"
+#include "seg2d.h"
+#include "vec2d.h"
+
+namespace {
+
+using Pixels = std::set<std::pair<int32_t, int32_t>>;  // (x, y)
+struct Stroke {
+  int32_t x0, y0, x1, y1;
+};
+
+constexpr uint32_t red = 0xFF0000;
+constexpr uint32_t green = 0x00FF00;
+
+Pixels lit(const IMG* image) {
+  Pixels pixels;
+  for (int32_t y = 0; y < image->height; ++y)
+    for (int32_t x = 0; x < image->width; ++x)
+      if (IMGGetPixel(image, x, y) != 0) pixels.insert({x, y});
+  return pixels;
+}
+
+IMG* canvas() {
+  IMG* image = IMGNew();
+  IMGResize(image, 128, 128);
+  return image;
+}
+
+void add(OBJ2D* o, Stroke s, uint32_t color = 0xFFFFFF) {
+  SEG2D* seg = SEG2DNew();
+  *seg->start = VEC2D{s.x0, s.y0, color};
+  *seg->end = VEC2D{s.x1, s.y1, color};
+  OBJ2DAddSegment(o, seg);
+}
+
+OBJ2D* make(std::initializer_list<Stroke> strokes, int32_t px = 0, int32_t py = 0) {
+  OBJ2D* o = OBJ2DNew();
+  for (const Stroke& s : strokes) add(o, s);
+  o->position->x = px;
+  o->position->y = py;
+  return o;
+}
+
+VEC2D* pointAt(const OBJ2D* o, int32_t i) { return static_cast<VEC2D*>(LISTGet(o->points, i)); }
+SEG2D* segmentAt(const OBJ2D* o, int32_t i) {
+  return static_cast<SEG2D*>(LISTGet(o->segments, i));
+}
+
+std::pair<int32_t, int32_t> at(const VEC2D* v) { return {v->x, v->y}; }
+
+TEST(Obj2d, NewIsEmptyAndNeutral) {
+  OBJ2D* o = OBJ2DNew();
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->name, nullptr);
+  EXPECT_EQ(o->type, nullptr);
+  EXPECT_EQ(at(o->position), (std::pair{0, 0}));
+  EXPECT_EQ(at(o->scale), (std::pair{1, 1}));
+  EXPECT_EQ(o->angle, 0);
+  EXPECT_EQ(o->color, 0u);
+  EXPECT_EQ(o->farthest, -1);
+  EXPECT_EQ(o->points->count, 0);
+  EXPECT_EQ(o->segments->count, 0);
+  OBJ2DFree(&o);
+  EXPECT_EQ(o, nullptr);
+}
+
+TEST(Obj2d, PointsAreTheSegmentEnds) {
+  OBJ2D* o = make({{0, 0, 3, 4}, {5, 6, 7, 8}});
+  ASSERT_EQ(o->points->count, 4);
+  for (int32_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(pointAt(o, 2 * k), segmentAt(o, k)->start);
+    EXPECT_EQ(pointAt(o, 2 * k + 1), segmentAt(o, k)->end);
+  }
+  OBJ2DFree(&o);
+}
+
+// Only ends are candidates, and an equal length does not replace the farthest.
+TEST(Obj2d, FarthestIsTheStrictlyFarthestEnd) {
+  OBJ2D* o = OBJ2DNew();
+  add(o, {0, 0, 3, 4});
+  EXPECT_EQ(o->farthest, 1);
+  add(o, {9, 9, 1, 1});
+  EXPECT_EQ(o->farthest, 1);
+  add(o, {0, 0, -4, 3});
+  EXPECT_EQ(o->farthest, 1);
+  add(o, {0, 0, 6, 0});
+  EXPECT_EQ(o->farthest, 7);
+
+  EXPECT_EQ(OBJ2DIsFarther(o, 2), 1);  // the start (9, 9)
+  EXPECT_EQ(OBJ2DIsFarther(o, 5), 0);
+  EXPECT_EQ(OBJ2DIsFarther(o, 8), 0);  // outside the list
+  EXPECT_EQ(OBJ2DIsFarther(o, -1), 0);
+  o->farthest = -1;
+  EXPECT_EQ(OBJ2DIsFarther(o, 0), 1);
+  OBJ2DFree(&o);
+}
+
+// Scale first, then rotation, then position: (8, 0) scaled by (2, 1) is (16, 0),
+// turned a quarter is (0, 15), moved is (100, 65).
+TEST(Obj2d, TransformScalesRotatesThenMoves) {
+  struct Case {
+    VEC2D scale;
+    int32_t angle;
+    VEC2D position;
+    VEC2D point, expected;
+  };
+  constexpr Case cases[] = {
+      {{2, 2, 0}, 0, {10, 20, 0}, {3, 4, 0}, {16, 28, 0}},
+      {{1, 1, 0}, 256, {0, 0, 0}, {16, 0, 0}, {0, 15, 0}},
+      {{2, 1, 0}, 256, {100, 50, 0}, {8, 0, 0}, {100, 65, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.angle);
+    OBJ2D* o = make({{c.point.x, c.point.y, c.point.x, c.point.y}});
+    *o->scale = c.scale;
+    o->angle = c.angle;
+    *o->position = c.position;
+    OBJ2DTransform(o);
+    EXPECT_EQ(at(pointAt(o, 0)), at(&c.expected));
+    EXPECT_EQ(at(pointAt(o, 1)), at(&c.expected));
+    EXPECT_EQ(at(o->position), at(&c.position));
+    OBJ2DFree(&o);
+  }
+}
+
+TEST(Obj2d, DrawPaintsTheFirstSegmentLast) {
+  OBJ2D* o = OBJ2DNew();
+  add(o, {0, 0, 4, 0}, red);
+  add(o, {0, 0, 4, 0}, green);
+  add(o, {2, 0, 9, 0}, green);
+  IMG* image = canvas();
+  OBJ2DDraw(o, image);
+  for (int32_t x = 0; x <= 4; ++x) EXPECT_EQ(IMGGetPixel(image, x, 0), red) << x;
+  EXPECT_EQ(IMGGetPixel(image, 5, 0), green);
+  OBJ2DFree(&o);
+  IMGFree(&image);
+}
+
+// Drawing transformed leaves the object as it was and paints what transforming a
+// clone and drawing it as stored paints.
+TEST(Obj2d, DrawTransformedMatchesTransformedCloneAndKeepsTheObject) {
+  OBJ2D* o = make({{0, 0, 4, 0}, {1, 2, 1, 9}, {3, 3, 7, 5}}, 60, 40);
+  *o->scale = VEC2D{2, 3, 0};
+  o->angle = 300;
+  IMG* once = canvas();
+  IMG* twice = canvas();
+  OBJ2DDrawTransformed(o, once);
+  OBJ2DDrawTransformed(o, twice);
+  OBJ2DDrawTransformed(o, twice);
+  EXPECT_EQ(lit(once), lit(twice));
+  EXPECT_EQ(at(pointAt(o, 0)), (std::pair{0, 0}));
+  EXPECT_EQ(at(pointAt(o, 1)), (std::pair{4, 0}));
+  EXPECT_EQ(at(pointAt(o, 5)), (std::pair{7, 5}));
+
+  OBJ2D* copy = OBJ2DClone(o);
+  OBJ2DTransform(copy);
+  IMG* stored = canvas();
+  OBJ2DDraw(copy, stored);
+  EXPECT_FALSE(lit(stored).empty());
+  EXPECT_EQ(lit(once), lit(stored));
+  OBJ2DFree(&copy);
+  OBJ2DFree(&o);
+  IMGFree(&once);
+  IMGFree(&twice);
+  IMGFree(&stored);
+}
+
+TEST(Obj2d, DrawTransformedPlacesScaledStrokes) {
+  OBJ2D* o = make({{0, 0, 4, 0}}, 10, 20);
+  *o->scale = VEC2D{2, 2, 0};
+  IMG* image = canvas();
+  OBJ2DDrawTransformed(o, image);
+  Pixels row;
+  for (int32_t x = 10; x <= 18; ++x) row.insert({x, 20});
+  EXPECT_EQ(lit(image), row);
+  OBJ2DFree(&o);
+  IMGFree(&image);
+}
+
+TEST(Obj2d, CopyCarriesPointsTransformTextsAndFarthest) {
+  char name[] = "shape";
+  OBJ2D* source = make({{1, 2, 3, 4}, {5, 6, 7, 8}}, 30, 40);
+  source->name = name;
+  *source->scale = VEC2D{2, 3, 0};
+  source->angle = 77;
+  OBJ2DSetColor(source, red);
+  source->farthest = 2;
+
+  OBJ2D* copy = make({{0, 0, 0, 0}, {0, 0, 0, 0}});
+  OBJ2DCopy(source, copy);
+  EXPECT_EQ(copy->name, name);
+  EXPECT_EQ(at(pointAt(copy, 0)), (std::pair{1, 2}));
+  EXPECT_EQ(at(pointAt(copy, 3)), (std::pair{7, 8}));
+  EXPECT_EQ(pointAt(copy, 3)->color, red);
+  EXPECT_NE(pointAt(copy, 3), pointAt(source, 3));
+  EXPECT_NE(copy->position, source->position);
+  EXPECT_EQ(at(copy->position), (std::pair{30, 40}));
+  EXPECT_EQ(at(copy->scale), (std::pair{2, 3}));
+  EXPECT_EQ(copy->angle, 77);
+  EXPECT_EQ(copy->color, red);
+  EXPECT_EQ(copy->farthest, 2);
+
+  OBJ2D* clone = OBJ2DClone(source);
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->segments->count, 2);
+  EXPECT_EQ(clone->name, name);
+  EXPECT_EQ(at(pointAt(clone, 2)), (std::pair{5, 6}));
+  EXPECT_EQ(pointAt(clone, 2), segmentAt(clone, 1)->start);
+  EXPECT_EQ(clone->farthest, 2);
+  source->name = nullptr;  // the texts belong to the parser's objects
+  OBJ2DFree(&clone);
+  OBJ2DFree(&copy);
+  OBJ2DFree(&source);
+}
+
+TEST(Obj2d, CopyBetweenDifferentPointCountsChangesNothing) {
+  OBJ2D* source = make({{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}});
+  source->angle = 5;
+  OBJ2D* target = make({{2, 2, 2, 2}, {2, 2, 2, 2}, {2, 2, 2, 2}, {2, 2, 2, 2}, {2, 2, 2, 2},
+                        {2, 2, 2, 2}});
+  OBJ2DCopy(source, target);
+  EXPECT_EQ(at(pointAt(target, 0)), (std::pair{2, 2}));
+  EXPECT_EQ(target->angle, 0);
+  OBJ2DFree(&source);
+  OBJ2DFree(&target);
+}
+
+TEST(Obj2d, SetColorRecoloursEveryStroke) {
+  OBJ2D* o = make({{0, 0, 4, 0}, {0, 2, 4, 2}});
+  OBJ2DSetColor(o, green);
+  EXPECT_EQ(o->color, green);
+  IMG* image = canvas();
+  OBJ2DDraw(o, image);
+  const Pixels pixels = lit(image);
+  EXPECT_EQ(pixels.size(), 10u);
+  for (const auto& [x, y] : pixels) EXPECT_EQ(IMGGetPixel(image, x, y), green);
+  OBJ2DFree(&o);
+  IMGFree(&image);
+}
+
+// The bound is ra + rb + ra * rb over squared radii, in wrapping 32-bit arithmetic.
+TEST(Obj2d, NearComparesSquaredDistanceWithTheLooseBound) {
+  struct Case {
+    const char* what;
+    Stroke a;
+    int32_t ax, ay;
+    Stroke b;
+    int32_t bx, by;
+    int32_t near;
+  };
+  constexpr Case cases[] = {
+      {"ra = rb = 1, d = 2", {0, 0, 1, 0}, 0, 0, {1, 1, 1, 2}, 1, 1, 1},
+      {"ra = rb = 1, d = 4", {0, 0, 1, 0}, 0, 0, {2, 0, 3, 0}, 2, 0, 0},
+      {"ra = rb = 4, d = 20: circles apart", {0, 0, 2, 0}, 0, 0, {4, 2, 6, 2}, 4, 2, 1},
+      {"ra = rb = 4, d = 25", {0, 0, 2, 0}, 0, 0, {5, 0, 7, 0}, 5, 0, 0},
+      // 0x10000 squared wraps to 0, so the bound is 0 and d = 1 fails.
+      {"radii wrap to 0", {0, 0, 0x10000, 0}, 0, 0, {1, 0, 0x10001, 0}, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OBJ2D* a = make({c.a}, c.ax, c.ay);
+    OBJ2D* b = make({c.b}, c.bx, c.by);
+    EXPECT_EQ(OBJ2DNear(a, b), c.near);
+    EXPECT_EQ(OBJ2DNear(b, a), c.near);
+    OBJ2DFree(&a);
+    OBJ2DFree(&b);
+  }
+}
+
+TEST(Obj2d, CollideNeedsNearnessAndMeetingBoxes) {
+  OBJ2D* corner = make({{0, 0, 10, 0}, {0, 0, 0, 10}});
+  OBJ2D* crossing = make({{5, -5, 5, 5}});
+  OBJ2D* below = make({{0, 5, 10, 5}});  // meets the second stroke of corner only
+  OBJ2D* flat = make({{0, 0, 10, 0}});
+  // Its stroke overlaps corner's, but its radius is 0 and its position 1000 away.
+  OBJ2D* distant = make({{0, 0, 1000, 0}}, 1000, 0);
+  OBJ2D* empty = OBJ2DNew();
+  ASSERT_EQ(OBJ2DNear(flat, below), 1);
+  struct Case {
+    const char* what;
+    const OBJ2D* a;
+    const OBJ2D* b;
+    int32_t collide;
+  };
+  const Case cases[] = {
+      {"itself", corner, corner, 1},
+      {"crossing strokes", corner, crossing, 1},
+      {"a later stroke meets", corner, below, 1},
+      {"near, boxes apart", flat, below, 0},
+      {"boxes meet, not near", corner, distant, 0},
+      {"no points", corner, empty, 0},
+      {"missing", corner, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(OBJ2DCollide(c.a, c.b), c.collide);
+    EXPECT_EQ(OBJ2DCollide(c.b, c.a), c.collide);
+  }
+  EXPECT_EQ(OBJ2DNear(corner, empty), 0);
+  for (OBJ2D* o : {corner, crossing, below, flat, distant, empty}) OBJ2DFree(&o);
+}
+
+TEST(Obj2d, MissingArgumentsDoNothing) {
+  OBJ2D* o = make({{1, 2, 3, 4}});
+  IMG* image = canvas();
+  OBJ2DDraw(o, nullptr);
+  OBJ2DDraw(nullptr, image);
+  OBJ2DDrawTransformed(o, nullptr);
+  OBJ2DTransform(nullptr);
+  OBJ2DCopy(nullptr, o);
+  OBJ2DAddSegment(o, nullptr);
+  OBJ2DSetColor(nullptr, red);
+  EXPECT_EQ(OBJ2DClone(nullptr), nullptr);
+  EXPECT_EQ(OBJ2DIsFarther(nullptr, 0), 0);
+  EXPECT_EQ(o->segments->count, 1);
+  EXPECT_EQ(at(pointAt(o, 0)), (std::pair{1, 2}));
+  EXPECT_TRUE(lit(image).empty());
+  OBJ2DFree(nullptr);
+  OBJ2D* none = nullptr;
+  OBJ2DFree(&none);
+  OBJ2DFreeParsed(nullptr);
+  OBJ2DFree(&o);
+  IMGFree(&image);
+}
+
+}  // namespace

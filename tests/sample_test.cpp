@@ -1,1 +1,243 @@
-// placeholder, being written
+// Samples: storage kept across shortening, the range checks of access, wrapping
+// addition, shifts that round towards minus infinity, rotation and overlapping
+// range copies.
+
+#include "sample.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+std::vector<int32_t> values(const SAMPLE* sample) {
+  return std::vector<int32_t>(sample->samples, sample->samples + sample->length);
+}
+
+void fill(SAMPLE* sample, const std::vector<int32_t>& v) {
+  SAMPLESetLength(sample, static_cast<int32_t>(v.size()));
+  for (size_t i = 0; i < v.size(); ++i) SAMPLESet(sample, static_cast<int32_t>(i), v[i]);
+}
+
+class SampleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(a = SAMPLENew(), nullptr);
+    ASSERT_NE(b = SAMPLENew(), nullptr);
+  }
+  void TearDown() override {
+    SAMPLEFree(&a);
+    SAMPLEFree(&b);
+  }
+  SAMPLE* a = nullptr;
+  SAMPLE* b = nullptr;
+};
+
+TEST_F(SampleTest, NewSampleIsEmptyWithThirtyTwoZeros) {
+  EXPECT_EQ(a->length, 0);
+  EXPECT_EQ(a->capacity, 32);
+  EXPECT_EQ(std::vector<int32_t>(a->samples, a->samples + 32), std::vector<int32_t>(32, 0));
+  SAMPLESetLength(a, 44100);
+  EXPECT_EQ(a->capacity, 44100);
+  EXPECT_EQ(values(a), std::vector<int32_t>(44100, 0));
+}
+
+TEST_F(SampleTest, ShorteningKeepsTheStorageGrowingCopiesOnlyTheLength) {
+  fill(a, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  SAMPLESetLength(a, 5);
+  SAMPLESetLength(a, 10);
+  EXPECT_EQ(values(a), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  SAMPLESetLength(a, 5);
+  SAMPLESetLength(a, 40);  // past the capacity: new storage, old length copied
+  EXPECT_EQ(a->capacity, 40);
+  std::vector<int32_t> expected(40, 0);
+  for (int i = 0; i < 5; ++i) expected[i] = i + 1;
+  EXPECT_EQ(values(a), expected);
+}
+
+TEST_F(SampleTest, ReserveCutsTheLengthAndRefusesBelowOne) {
+  fill(a, {1, 2, 3, 4, 5});
+  SAMPLEReserve(a, 3);
+  EXPECT_EQ(a->capacity, 3);
+  EXPECT_EQ(values(a), (std::vector<int32_t>{1, 2, 3}));
+  SAMPLEReserve(a, 0);
+  SAMPLESetLength(a, -1);
+  EXPECT_EQ(a->capacity, 3);
+  EXPECT_EQ(values(a), (std::vector<int32_t>{1, 2, 3}));
+}
+
+TEST_F(SampleTest, AccessOutsideTheLengthReadsZeroAndWritesNothing) {
+  fill(a, {1, 2, 3});
+  SAMPLESetLength(a, 2);
+  EXPECT_EQ(SAMPLEGet(a, -1), 0);
+  EXPECT_EQ(SAMPLEGet(a, 2), 0);
+  EXPECT_EQ(SAMPLEGet(a, 1), 2);
+  SAMPLESet(a, -1, 9);
+  SAMPLESet(a, 2, 9);
+  EXPECT_EQ(a->samples[2], 3);
+  EXPECT_EQ(values(a), (std::vector<int32_t>{1, 2}));
+}
+
+TEST_F(SampleTest, ClearZeroesOnlyTheLength) {
+  fill(a, {1, 2, 3, 4});
+  SAMPLESetLength(a, 3);
+  SAMPLEClear(a);
+  EXPECT_EQ(values(a), (std::vector<int32_t>{0, 0, 0}));
+  EXPECT_EQ(a->samples[3], 4);
+}
+
+TEST_F(SampleTest, AddCoversTheShorterLengthAndWraps) {
+  fill(a, {10, 20, 30, 40, 50});
+  fill(b, {1, -2, 3});
+  SAMPLEAdd(a, b);
+  EXPECT_EQ(values(a), (std::vector<int32_t>{11, 18, 33, 40, 50}));
+  SAMPLEAdd(b, a);  // the longer source stops at the destination's length
+  EXPECT_EQ(values(b), (std::vector<int32_t>{12, 16, 36}));
+  fill(a, {INT32_MAX, INT32_MIN});
+  fill(b, {1, -1});
+  SAMPLEAdd(a, b);
+  EXPECT_EQ(values(a), (std::vector<int32_t>{INT32_MIN, INT32_MAX}));
+}
+
+TEST_F(SampleTest, ShiftRightRoundsTowardsMinusInfinity) {
+  struct Case { int32_t shift; std::vector<int32_t> expected; };
+  const std::vector<int32_t> input = {-5, 5, -1, 7, INT32_MIN};
+  const Case cases[] = {
+      {2, {-2, 1, -1, 1, INT32_MIN / 4}},
+      {0, input},
+      {32, input},  // taken modulo 32
+      {31, {-1, 0, -1, 0, -1}},
+      {33, input},  // refused
+      {-1, input},  // refused
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shift);
+    fill(a, input);
+    SAMPLEShiftRight(a, c.shift);
+    EXPECT_EQ(values(a), c.expected);
+  }
+}
+
+TEST_F(SampleTest, ShiftLeftWrapsNegativeAndLargeValues) {
+  struct Case { int32_t shift; std::vector<int32_t> expected; };
+  const std::vector<int32_t> input = {-3, 3, 0x40000000, -1};
+  const Case cases[] = {
+      {1, {-6, 6, INT32_MIN, -2}},
+      {32, input},
+      {31, {INT32_MIN, INT32_MIN, 0, INT32_MIN}},
+      {33, input},
+      {-1, input},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shift);
+    fill(a, input);
+    SAMPLEShiftLeft(a, c.shift);
+    EXPECT_EQ(values(a), c.expected);
+  }
+}
+
+TEST_F(SampleTest, RotateMovesValuesTowardsTheEnd) {
+  struct Case { int32_t amount; std::vector<int32_t> expected; };
+  const Case cases[] = {
+      {2, {4, 5, 1, 2, 3}}, {7, {4, 5, 1, 2, 3}}, {0, {1, 2, 3, 4, 5}},
+      {5, {1, 2, 3, 4, 5}}, {1, {5, 1, 2, 3, 4}}, {4, {2, 3, 4, 5, 1}},
+      {-1, {1, 2, 3, 4, 5}},  // refused
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.amount);
+    fill(a, {1, 2, 3, 4, 5});
+    SAMPLERotate(a, c.amount);
+    EXPECT_EQ(values(a), c.expected);
+    EXPECT_EQ(a->length, 5);
+  }
+}
+
+TEST_F(SampleTest, RotateOfAOneSecondBufferMatchesTheIndexRule) {
+  const int32_t length = 44100;
+  SAMPLESetLength(a, length);
+  for (int32_t i = 0; i < length; ++i) a->samples[i] = i * 3 + 1;
+  SAMPLERotate(a, 41343);
+  for (int32_t i = 0; i < length; ++i) {
+    const int32_t from = (i - 41343 + length) % length;
+    ASSERT_EQ(a->samples[i], from * 3 + 1) << "index " << i;
+  }
+}
+
+TEST_F(SampleTest, RotateOfAnEmptySampleChangesNothing) {
+  SAMPLERotate(a, 3);
+  EXPECT_EQ(a->length, 0);
+  EXPECT_EQ(a->capacity, 32);
+}
+
+TEST_F(SampleTest, CopyRangeWithinOneSampleIsExactInBothDirections) {
+  struct Case { int32_t count, sourceStart, destinationStart; std::vector<int32_t> expected; };
+  const Case cases[] = {
+      {3, 0, 1, {1, 1, 2, 3, 5}},  // destination inside the source range: from the end
+      {3, 1, 0, {2, 3, 4, 4, 5}},
+      {2, 0, 3, {1, 2, 3, 1, 2}},
+      {2, 1, 3, {1, 2, 3, 2, 3}},
+      {5, 0, 0, {1, 2, 3, 4, 5}},
+      {0, 5, 5, {1, 2, 3, 4, 5}},
+      {3, 0, 3, {1, 2, 3, 4, 5}},   // refused: past the end
+      {2, -1, 0, {1, 2, 3, 4, 5}},  // refused: negative start
+      {2, 0, -1, {1, 2, 3, 4, 5}},
+      {-2, 0, 1, {1, 2, 3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " from " << c.sourceStart << " to "
+                                    << c.destinationStart);
+    fill(a, {1, 2, 3, 4, 5});
+    SAMPLECopyRange(a, a, c.count, c.sourceStart, c.destinationStart);
+    EXPECT_EQ(values(a), c.expected);
+  }
+}
+
+TEST_F(SampleTest, CopyRangeBetweenSamplesChecksBothLengths) {
+  fill(a, {1, 2, 3, 4, 5});
+  fill(b, {0, 0, 0});
+  SAMPLECopyRange(a, b, 2, 3, 1);
+  EXPECT_EQ(values(b), (std::vector<int32_t>{0, 4, 5}));
+  SAMPLECopyRange(a, b, 3, 0, 1);
+  SAMPLECopyRange(b, a, 2, 2, 0);
+  EXPECT_EQ(values(b), (std::vector<int32_t>{0, 4, 5}));
+  EXPECT_EQ(values(a), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+}
+
+TEST(SampleStorageTest, RecordWithoutStorageGetsItFromSetLength) {
+  SAMPLE sample{};
+  EXPECT_EQ(SAMPLEGet(&sample, 0), 0);
+  SAMPLEClear(&sample);
+  SAMPLERotate(&sample, 1);
+  SAMPLESetLength(&sample, 4);
+  ASSERT_NE(sample.samples, nullptr);
+  EXPECT_EQ(sample.capacity, 4);
+  EXPECT_EQ(values(&sample), std::vector<int32_t>(4, 0));
+  std::free(sample.samples);
+}
+
+TEST(SampleNullTest, NullArgumentsAreIgnored) {
+  SAMPLE* none = nullptr;
+  SAMPLE* some = SAMPLENew();
+  ASSERT_NE(some, nullptr);
+  fill(some, {1, 2});
+  SAMPLEFree(nullptr);
+  SAMPLEFree(&none);
+  SAMPLEReserve(nullptr, 4);
+  SAMPLESetLength(nullptr, 4);
+  SAMPLESet(nullptr, 0, 1);
+  SAMPLEClear(nullptr);
+  SAMPLEAdd(some, nullptr);
+  SAMPLEAdd(nullptr, some);
+  SAMPLEShiftLeft(nullptr, 1);
+  SAMPLEShiftRight(nullptr, 1);
+  SAMPLERotate(nullptr, 1);
+  SAMPLECopyRange(nullptr, some, 1, 0, 0);
+  SAMPLECopyRange(some, nullptr, 1, 0, 0);
+  EXPECT_EQ(SAMPLEGet(nullptr, 0), 0);
+  EXPECT_EQ(values(some), (std::vector<int32_t>{1, 2}));
+  SAMPLEFree(&some);
+  EXPECT_EQ(some, nullptr);
+}
+
+}  // namespace

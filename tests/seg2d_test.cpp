@@ -1,1 +1,185 @@
-// placeholder, being written
+// Segments: the pixels a stroke lights (both ends, direction-dependent tie-breaks,
+// clipping), the colour it is drawn in, transforms of both ends and the inclusive
+// bounding-box test.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "img.h"
+#include "seg2d.h"
+#include "vec2d.h"
+
+namespace {
+
+using Pixels = std::set<std::pair<int32_t, int32_t>>;  // (x, y)
+
+constexpr uint32_t red = 0xFF0000;
+constexpr uint32_t green = 0x00FF00;
+
+Pixels lit(const IMG* image) {
+  Pixels pixels;
+  for (int32_t y = 0; y < image->height; ++y)
+    for (int32_t x = 0; x < image->width; ++x)
+      if (IMGGetPixel(image, x, y) != 0) pixels.insert({x, y});
+  return pixels;
+}
+
+// A segment with the given ends, its start red and its end green.
+SEG2D* make(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  SEG2D* s = SEG2DNew();
+  *s->start = VEC2D{x0, y0, red};
+  *s->end = VEC2D{x1, y1, green};
+  return s;
+}
+
+TEST(Seg2d, NewRunsFromOriginToOneOneInWhite) {
+  SEG2D* s = SEG2DNew();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->start->x, 0);
+  EXPECT_EQ(s->start->y, 0);
+  EXPECT_EQ(s->end->x, 1);
+  EXPECT_EQ(s->end->y, 1);
+  EXPECT_EQ(s->start->color, 0xFFFFFFu);
+  EXPECT_EQ(s->end->color, 0xFFFFFFu);
+  SEG2DFree(&s);
+  EXPECT_EQ(s, nullptr);
+}
+
+TEST(Seg2d, DrawLightsTheSteppedPixelsInTheStartColour) {
+  struct Case {
+    int32_t x0, y0, x1, y1;
+    Pixels expected;
+  };
+  const Case cases[] = {
+      {0, 0, 4, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}}},
+      {4, 1, 0, 0, {{4, 1}, {3, 1}, {2, 0}, {1, 0}, {0, 0}}},
+      {0, 0, 5, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
+      {0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+      {0, 0, 1, 4, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {1, 4}}},
+      {6, 9, 6, 9, {{6, 9}}},
+      // A zero difference steps by +1, so length-1 axis lines go diagonal.
+      {0, 0, 1, 0, {{0, 0}, {1, 1}}},
+      {0, 0, 0, 1, {{0, 0}, {1, 1}}},
+      {0, 0, 7, 0, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "(" << c.x0 << ", " << c.y0 << ")-(" << c.x1 << ", "
+                                    << c.y1 << ")");
+    IMG* image = IMGNew();
+    SEG2D* s = make(c.x0, c.y0, c.x1, c.y1);
+    SEG2DDraw(s, image);
+    EXPECT_EQ(lit(image), c.expected);
+    for (const auto& [x, y] : c.expected) EXPECT_EQ(IMGGetPixel(image, x, y), red);
+    SEG2DFree(&s);
+    IMGFree(&image);
+  }
+}
+
+TEST(Seg2d, DrawClipsToTheImage) {
+  IMG* image = IMGNew();
+  IMGResize(image, 256, 256);
+  SEG2D* across = make(-10, 5, 300, 5);
+  SEG2D* outside = make(-10, -3, -1, 40);
+  SEG2DDraw(outside, image);
+  EXPECT_TRUE(lit(image).empty());
+  SEG2DDraw(across, image);
+  Pixels row;
+  for (int32_t x = 0; x < 256; ++x) row.insert({x, 5});
+  EXPECT_EQ(lit(image), row);
+  SEG2DFree(&across);
+  SEG2DFree(&outside);
+  IMGFree(&image);
+}
+
+TEST(Seg2d, CopyTakesCoordinatesAndColoursIntoOwnEnds) {
+  SEG2D* a = make(1, 2, 3, 4);
+  SEG2D* b = SEG2DNew();
+  VEC2D* ownStart = b->start;
+  SEG2DCopy(a, b);
+  EXPECT_EQ(b->start, ownStart);
+  EXPECT_NE(b->start, a->start);
+  EXPECT_EQ(b->start->x, 1);
+  EXPECT_EQ(b->start->y, 2);
+  EXPECT_EQ(b->start->color, red);
+  EXPECT_EQ(b->end->x, 3);
+  EXPECT_EQ(b->end->y, 4);
+  EXPECT_EQ(b->end->color, green);
+  SEG2DFree(&a);
+  SEG2DFree(&b);
+}
+
+TEST(Seg2d, TransformsMoveBothEnds) {
+  SEG2D* s = make(1, 2, 3, 4);
+  VEC2D factors{2, 3, 0};
+  SEG2DMul(s, &factors);
+  EXPECT_EQ((std::pair{s->start->x, s->start->y}), (std::pair{2, 6}));
+  EXPECT_EQ((std::pair{s->end->x, s->end->y}), (std::pair{6, 12}));
+
+  VEC2D offset{10, -20, 0};
+  SEG2DTranslate(s, &offset);
+  EXPECT_EQ((std::pair{s->start->x, s->start->y}), (std::pair{12, -14}));
+  EXPECT_EQ((std::pair{s->end->x, s->end->y}), (std::pair{16, -8}));
+  EXPECT_EQ(offset.x, 10);
+
+  *s->start = VEC2D{16, 0, red};
+  *s->end = VEC2D{0, 16, green};
+  SEG2DRotate(s, 256);
+  EXPECT_EQ((std::pair{s->start->x, s->start->y}), (std::pair{0, 15}));
+  EXPECT_EQ((std::pair{s->end->x, s->end->y}), (std::pair{-16, 0}));
+  EXPECT_EQ(s->start->color, red);
+  SEG2DFree(&s);
+}
+
+TEST(Seg2d, BoxesMeetInclusively) {
+  struct Case {
+    int32_t a[4], b[4];
+    int32_t meet;
+  };
+  constexpr Case cases[] = {
+      {{0, 0, 4, 4}, {4, 4, 8, 0}, 1},  // shared corner
+      {{0, 0, 4, 0}, {0, 1, 4, 1}, 0},  // parallel rows
+      {{0, 0, 4, 4}, {0, 4, 1, 3}, 1},  // boxes overlap, segments do not cross
+      {{4, 0, 0, 4}, {2, 2, 3, 3}, 1},  // ends given right to left
+      {{0, 4, 4, 0}, {2, 2, 3, 3}, 1},  // ends given bottom to top
+      {{4, 4, 0, 0}, {5, 0, 9, 9}, 0},  // one column apart
+      {{0, 0, 9, 0}, {3, -5, 3, -1}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "a (" << c.a[0] << ", " << c.a[1] << ")-(" << c.a[2]
+                                    << ", " << c.a[3] << ")");
+    SEG2D* a = make(c.a[0], c.a[1], c.a[2], c.a[3]);
+    SEG2D* b = make(c.b[0], c.b[1], c.b[2], c.b[3]);
+    EXPECT_EQ(SEG2DBoxesMeet(a, b), c.meet);
+    EXPECT_EQ(SEG2DBoxesMeet(b, a), c.meet);
+    SEG2DFree(&a);
+    SEG2DFree(&b);
+  }
+}
+
+TEST(Seg2d, MissingArgumentsDoNothing) {
+  SEG2D* s = make(1, 2, 3, 4);
+  IMG* image = IMGNew();
+  EXPECT_EQ(SEG2DBoxesMeet(s, nullptr), 0);
+  EXPECT_EQ(SEG2DBoxesMeet(nullptr, s), 0);
+  VEC2D* end = s->end;
+  s->end = nullptr;
+  EXPECT_EQ(SEG2DBoxesMeet(s, s), 0);
+  SEG2DDraw(s, image);
+  s->end = end;
+  SEG2DDraw(s, nullptr);
+  SEG2DMul(s, nullptr);
+  SEG2DTranslate(s, nullptr);
+  SEG2DCopy(nullptr, s);
+  EXPECT_TRUE(lit(image).empty());
+  EXPECT_EQ((std::pair{s->start->x, s->start->y}), (std::pair{1, 2}));
+  EXPECT_EQ((std::pair{s->end->x, s->end->y}), (std::pair{3, 4}));
+  SEG2DFree(nullptr);
+  SEG2D* none = nullptr;
+  SEG2DFree(&none);
+  SEG2DFree(&s);
+  IMGFree(&image);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "sine.h"
 
@@ -45,7 +46,8 @@ TEST(Sine, HalvesMirrorAndNegate) {
 TEST(Sine, FirstQuarterFollowsTheRoundingRule) {
   for (int32_t i = 0; i < 256; ++i) {
     SCOPED_TRACE(i);
-    auto expected = static_cast<int32_t>(std::floor(32767.0 * std::sin(M_PI * i / 512.0) + 0.5));
+    const double exact = 32767.0 * std::sin(std::numbers::pi * i / 512.0);
+    auto expected = static_cast<int32_t>(std::floor(exact + 0.5));
     if (i == 129 || i == 183) ++expected;
     EXPECT_EQ(SINETable[i], expected);
   }

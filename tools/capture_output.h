@@ -1,0 +1,76 @@
+// The capture's output files: a video stream (a Y4M file, or an MP4 file encoded by
+// an ffmpeg process fed through a pipe), numbered PNG frames in a directory, and a
+// WAV file. Each writer remembers what it created, so that a failed capture can
+// remove it again.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// The video container a path asks for, by its extension.
+enum class VideoKind { None, Y4M, MP4 };
+
+// Picture size, enlargement and rate shared by the video and PNG writers.
+struct PICTURE {
+  int width;   // of the show's picture, before enlargement
+  int height;
+  int scale;   // nearest-neighbour enlargement, 1 to 8
+  int rate;    // frames per second of the output
+};
+
+struct VIDEOOUT {
+  VideoKind kind;
+  std::FILE* file;  // the Y4M file, or the pipe into ffmpeg
+  char* path;       // owned copy
+  PICTURE picture;
+  uint8_t* frame;   // one enlarged frame in the stream's own layout, owned
+  size_t frameBytes;
+};
+
+struct SHOTS {
+  char* directory;     // owned copy
+  bool madeDirectory;  // created by this run, so removed on failure
+  int64_t* written;    // frame numbers of the files written, owned
+  int64_t count;
+  int64_t capacity;
+};
+
+struct WAVOUT {
+  std::FILE* file;
+  char* path;           // owned copy
+  uint64_t dataBytes;   // sample bytes written after the header
+  uint64_t limitBytes;  // never more than this many
+};
+
+// The kind of video the path names: .y4m, .mp4, or None for anything else.
+VideoKind VIDEOOUTKind(const char* path);
+// Whether an executable ffmpeg is on PATH.
+bool VIDEOOUTHaveEncoder();
+// Creates the file (or starts ffmpeg) and writes the stream header; null on failure.
+VIDEOOUT* VIDEOOUTOpen(const char* path, PICTURE picture);
+// Appends one picture of width x height 0x00RRGGBB pixels; false when writing fails.
+bool VIDEOOUTWrite(VIDEOOUT* video, const uint32_t* pixels);
+// Flushes and closes the stream (waits for ffmpeg); false, with the file removed,
+// when anything failed.
+bool VIDEOOUTFinish(VIDEOOUT** video);
+// Closes the stream and removes the file.
+void VIDEOOUTDiscard(VIDEOOUT** video);
+
+// Uses the directory, creating it when missing; null when that fails.
+SHOTS* SHOTSOpen(const char* directory);
+// Writes DIRECTORY/frame-NNNNNN.png; false when writing fails.
+bool SHOTSWrite(SHOTS* shots, int64_t frame, const uint32_t* pixels, PICTURE picture);
+// Frees the record and keeps the files.
+void SHOTSFinish(SHOTS** shots);
+// Removes every file written, and the directory when this run made it.
+void SHOTSDiscard(SHOTS** shots);
+
+// Creates the file with a provisional header; null on failure.
+WAVOUT* WAVOUTOpen(const char* path, uint64_t limitBytes);
+// Appends sample bytes, up to the limit; false when writing fails.
+bool WAVOUTWrite(WAVOUT* wav, const uint8_t* bytes, uint64_t length);
+// Cuts or pads the data with silence to exactly `bytes`, writes the final header and
+// closes the file; false, with the file removed, when anything failed.
+bool WAVOUTFinish(WAVOUT** wav, uint64_t bytes);
+// Closes and removes the file.
+void WAVOUTDiscard(WAVOUT** wav);
