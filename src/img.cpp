@@ -1,6 +1,6 @@
 // IMG: the 32-bit software image every picture is drawn into. Whole-image
-// operations run over the buffer directly (the fade four pixels at a time where
-// SSE2 is there); lines walk only the stretch whose major coordinate is inside.
+// operations run over the buffer directly (the fade with SSE2 where it is there);
+// lines walk only the stretch whose major coordinate lies inside the image.
 
 #include "img.h"
 
@@ -55,16 +55,27 @@ uint32_t fadePixel(uint32_t pixel, uint32_t color) {
   return (rb & rbKeep) | (g & gKeep);
 }
 
-// Fades count pixels; with SSE2 a saturating byte subtraction does four at once.
+#if defined(__SSE2__)
+// Fades the four pixels at p with a saturating byte subtraction.
+void fadeBlock(uint32_t* p, __m128i fade, __m128i keep) {
+  auto* block = reinterpret_cast<__m128i*>(p);
+  _mm_storeu_si128(block, _mm_and_si128(_mm_subs_epu8(_mm_loadu_si128(block), fade), keep));
+}
+#endif
+
+// Fades count pixels, eight at a time where SSE2 is there.
 void fadePixels(uint32_t* pixels, size_t count, uint32_t color) {
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128i fade = _mm_set1_epi32(static_cast<int>(color & colorMask));
   const __m128i keep = _mm_set1_epi32(static_cast<int>(colorMask));
-  for (; i + 4 <= count; i += 4) {
-    auto* block = reinterpret_cast<__m128i*>(pixels + i);
-    const __m128i faded = _mm_subs_epu8(_mm_loadu_si128(block), fade);
-    _mm_storeu_si128(block, _mm_and_si128(faded, keep));
+  for (; i + 8 <= count; i += 8) {
+    fadeBlock(pixels + i, fade, keep);
+    fadeBlock(pixels + i + 4, fade, keep);
+  }
+  if (i + 4 <= count) {
+    fadeBlock(pixels + i, fade, keep);
+    i += 4;
   }
 #endif
   for (; i < count; ++i) pixels[i] = fadePixel(pixels[i], color);

@@ -1,6 +1,6 @@
 // IMGFX: the 5-pixel horizontal blur and glow of the frame tail. Images of equal
-// size are filtered row by row over their buffers, the inside of each row four
-// pixels at a time where SSE2 is there; any other pair walks pixel by pixel.
+// size are filtered row by row over their buffers, four pixels at a time where
+// SSE2 is there; any other pair of images walks pixel by pixel.
 
 #include "imgfx.h"
 
@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int32_t reach = 2;      // neighbours read on each side of a pixel
 constexpr int32_t maxShift = 8;   // a channel shifted right by 8 or more is 0
 constexpr uint32_t redBlue = 0x00FF00FFu;
 constexpr uint32_t green = 0x0000FF00u;
@@ -40,13 +39,19 @@ uint32_t clamped(uint32_t sum, int bit) {
 }
 
 #if defined(__SSE2__)
-// The low two pixels of a block as eight 16-bit channels.
+// Two pixels make one pair: a register of eight 16-bit channels, wide enough for
+// every sum of both filters, so a row streams through a window of pairs and each
+// neighbour pair is made once.
+
+// The low two pixels of a block as a pair.
 __m128i widenLow(__m128i block) { return _mm_unpacklo_epi8(block, _mm_setzero_si128()); }
-// The high two pixels of a block as eight 16-bit channels.
+// The high two pixels of a block as a pair.
 __m128i widenHigh(__m128i block) { return _mm_unpackhi_epi8(block, _mm_setzero_si128()); }
-// Four pixels starting at p.
-__m128i load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-// Narrows 16-bit channels back to pixels (saturating at 255) with a zero top byte.
+// The pair between two neighbouring pairs: the second pixel of a, the first of b.
+__m128i between(__m128i a, __m128i b) {
+  return _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(a), _mm_castsi128_pd(b), 1));
+}
+// Two pairs back to four pixels (saturating at 255) with a zero top byte.
 __m128i narrow(__m128i low, __m128i high) {
   return _mm_and_si128(_mm_packus_epi16(low, high), _mm_set1_epi32(0x00FFFFFF));
 }
@@ -55,6 +60,7 @@ __m128i narrow(__m128i low, __m128i high) {
 // Weights 1, 1, 4, 1, 1 over 8. Red and blue are summed in one word with 16 bits
 // each, green in another; no sum exceeds 2040, so no channel reaches the next.
 struct Blur {
+  // One result pixel from its window.
   uint32_t pixel(const Window& w) const {
     const uint32_t rb = (w.left2 & redBlue) + (w.left1 & redBlue) + ((w.centre & redBlue) << 2) +
                         (w.right1 & redBlue) + (w.right2 & redBlue);
@@ -63,16 +69,12 @@ struct Blur {
     return ((rb >> 3) & redBlue) | ((g >> 3) & green);
   }
 #if defined(__SSE2__)
-  // The four pixels starting at p, all of whose neighbours lie in the row.
-  __m128i block(const uint32_t* p) const {
-    const __m128i v[5] = {load(p - 2), load(p - 1), load(p), load(p + 1), load(p + 2)};
-    __m128i low = _mm_slli_epi16(widenLow(v[2]), 2);
-    __m128i high = _mm_slli_epi16(widenHigh(v[2]), 2);
-    for (int i : {0, 1, 3, 4}) {
-      low = _mm_add_epi16(low, widenLow(v[i]));
-      high = _mm_add_epi16(high, widenHigh(v[i]));
-    }
-    return narrow(_mm_srli_epi16(low, 3), _mm_srli_epi16(high, 3));
+  // A pair as it enters the sum as a neighbour.
+  __m128i neighbour(__m128i pair) const { return pair; }
+  // The result pair from the centre pair and the four neighbour pairs.
+  __m128i combine(__m128i centre, __m128i left2, __m128i left1, __m128i right1, __m128i right2) const {
+    const __m128i sides = _mm_add_epi16(_mm_add_epi16(left2, left1), _mm_add_epi16(right1, right2));
+    return _mm_srli_epi16(_mm_add_epi16(sides, _mm_slli_epi16(centre, 2)), 3);
   }
 #endif
 };
@@ -82,6 +84,7 @@ struct Blur {
 struct Glow {
   int32_t shift;  // 0..maxShift
 
+  // One result pixel from its window.
   uint32_t pixel(const Window& w) const {
     const uint32_t keep = (channel >> shift) * 0x010101u;
     uint32_t rb = w.centre & redBlue;
@@ -94,52 +97,110 @@ struct Glow {
     return clamped(rb >> 16, 16) | clamped(g >> 8, 8) | clamped(rb & 0xFFFFu, 0);
   }
 #if defined(__SSE2__)
-  // The four pixels starting at p, all of whose neighbours lie in the row; the
-  // saturating narrowing does the clamping.
-  __m128i block(const uint32_t* p) const {
-    const __m128i count = _mm_cvtsi32_si128(shift);
-    const __m128i v[5] = {load(p - 2), load(p - 1), load(p), load(p + 1), load(p + 2)};
-    __m128i low = widenLow(v[2]);
-    __m128i high = widenHigh(v[2]);
-    for (int i : {0, 1, 3, 4}) {
-      low = _mm_add_epi16(low, _mm_srl_epi16(widenLow(v[i]), count));
-      high = _mm_add_epi16(high, _mm_srl_epi16(widenHigh(v[i]), count));
-    }
-    return narrow(low, high);
+  // A pair as it enters the sum as a neighbour: every channel shifted on its own.
+  __m128i neighbour(__m128i pair) const { return _mm_srl_epi16(pair, _mm_cvtsi32_si128(shift)); }
+  // The result pair; the saturating narrowing does the clamping.
+  __m128i combine(__m128i centre, __m128i left2, __m128i left1, __m128i right1, __m128i right2) const {
+    const __m128i sides = _mm_add_epi16(_mm_add_epi16(left2, left1), _mm_add_epi16(right1, right2));
+    return _mm_add_epi16(sides, centre);
   }
 #endif
 };
 
+#if defined(__SSE2__)
+// Four pixels of the row from x on; those beyond its end read as black.
+__m128i loadBlock(const uint32_t* row, int64_t x, int64_t width) {
+  if (width - x >= 4) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+  uint32_t rest[4] = {0, 0, 0, 0};
+  for (int64_t i = x; i < width; ++i) rest[i - x] = row[i];
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rest));
+}
+
+// Stores four pixels from x on, dropping those beyond the end of the row.
+void storeBlock(uint32_t* row, int64_t x, int64_t width, __m128i block) {
+  if (width - x >= 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), block);
+    return;
+  }
+  uint32_t rest[4];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), block);
+  for (int64_t i = x; i < width; ++i) row[i] = rest[i - x];
+}
+
+// The window of a row: the neighbour forms of the pairs at x - 2, x and x + 2 and
+// of the pair at x - 1, and the centre forms of the pairs at x and x + 2.
+struct Stream {
+  __m128i leftPair;
+  __m128i pairLeft1;
+  __m128i pair0;
+  __m128i pair2;
+  __m128i centre0;
+  __m128i centre2;
+};
+
+// The window at the start of a row whose first four pixels are the block; the
+// black left of the row is a zero pair.
+template <typename Filter>
+Stream startStream(__m128i block, const Filter& filter) {
+  Stream s{};
+  s.centre0 = widenLow(block);
+  s.centre2 = widenHigh(block);
+  s.leftPair = _mm_setzero_si128();
+  s.pair0 = filter.neighbour(s.centre0);
+  s.pair2 = filter.neighbour(s.centre2);
+  s.pairLeft1 = between(s.leftPair, s.pair0);
+  return s;
+}
+
+// The four result pixels at x from the window and the next four source pixels,
+// then the window moved on by four.
+template <typename Filter>
+inline __m128i advance(Stream& s, __m128i next, const Filter& filter) {
+  const __m128i centre4 = widenLow(next);
+  const __m128i centre6 = widenHigh(next);
+  const __m128i pair4 = filter.neighbour(centre4);
+  const __m128i pair1 = between(s.pair0, s.pair2);
+  const __m128i pair3 = between(s.pair2, pair4);
+  const __m128i low = filter.combine(s.centre0, s.leftPair, s.pairLeft1, pair1, s.pair2);
+  const __m128i high = filter.combine(s.centre2, s.pair0, pair1, pair3, pair4);
+  s.leftPair = s.pair2;
+  s.pairLeft1 = pair3;
+  s.pair0 = pair4;
+  s.pair2 = filter.neighbour(centre6);
+  s.centre0 = centre4;
+  s.centre2 = centre6;
+  return narrow(low, high);
+}
+
+// Filters one row four pixels at a time; the last blocks read the black beyond
+// the end of the row as zeros and store only the pixels inside it.
+template <typename Filter>
+void filterRow(const uint32_t* source, uint32_t* destination, int32_t width, const Filter& filter) {
+  Stream s = startStream(loadBlock(source, 0, width), filter);
+  int64_t x = 0;
+  for (; width - x >= 12; x += 8) {
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x + 4));
+    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + x), advance(s, next, filter));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + x + 4), advance(s, after, filter));
+  }
+  for (; x < width; x += 4) storeBlock(destination, x, width, advance(s, loadBlock(source, x + 4, width), filter));
+}
+#else
 // The pixel of the row at column x, 0 outside 0..width-1.
 uint32_t rowPixel(const uint32_t* row, int64_t x, int64_t width) {
   return x >= 0 && x < width ? row[x] : 0;
 }
 
-// The window at column x of a row, reading outside columns as black.
-Window edgeWindow(const uint32_t* row, int64_t x, int64_t width) {
-  return Window{rowPixel(row, x - 2, width), rowPixel(row, x - 1, width), rowPixel(row, x, width),
-                rowPixel(row, x + 1, width), rowPixel(row, x + 2, width)};
-}
-
-// Filters one row of width pixels into another: the edge columns with their
-// outside neighbours, the inside ones straight from the buffer.
+// Filters one row pixel by pixel, reading outside columns as black.
 template <typename Filter>
 void filterRow(const uint32_t* source, uint32_t* destination, int32_t width, const Filter& filter) {
-  for (int32_t x = 0; x < reach && x < width; ++x) destination[x] = filter.pixel(edgeWindow(source, x, width));
-  int32_t x = reach;
-#if defined(__SSE2__)
-  for (; x + 3 < width - reach; x += 4) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + x), filter.block(source + x));
-  }
-#endif
-  for (; x < width - reach; ++x) {
-    const uint32_t* p = source + x;
-    destination[x] = filter.pixel(Window{p[-2], p[-1], p[0], p[1], p[2]});
-  }
-  for (x = width - reach > reach ? width - reach : reach; x < width; ++x) {
-    destination[x] = filter.pixel(edgeWindow(source, x, width));
+  for (int64_t x = 0; x < width; ++x) {
+    destination[x] = filter.pixel(Window{rowPixel(source, x - 2, width), rowPixel(source, x - 1, width), source[x],
+                                         rowPixel(source, x + 1, width), rowPixel(source, x + 2, width)});
   }
 }
+#endif
 
 // The source pixel at column x of row y through IMGGetPixel, 0 outside.
 uint32_t sourcePixel(const IMG* source, int64_t x, int32_t y) {

@@ -21,20 +21,20 @@ constexpr int32_t tokenLimit = 255;
 
 struct Scanner {
   const char* text;
-  size_t position;              // index of the current byte, never beyond the NUL
-  char token[tokenLimit + 1];   // the current token, NUL-terminated
-  int32_t length;               // bytes held in token
-  int32_t sign;                 // +1, or -1 after a minus token until the next decimal
+  size_t position;             // index of the current byte, never beyond the NUL
+  char token[tokenLimit + 1];  // the current token, NUL-terminated
+  int32_t length;              // bytes held in token
+  int32_t sign;                // +1, or -1 after a minus token until the next decimal
 };
 
 struct Parser {
   Scanner scan;
   LIST* result;
-  OBJ2D* open;        // object between braces, or null
-  SEG2D* pending;     // segment being filled by the next numbers, or null
-  int32_t coordinate; // 0 start x, 1 start y, 2 end x, 3 end y
-  uint32_t color;     // given to segment ends as they are completed
-  bool colorPending;  // the next hex number becomes the colour
+  OBJ2D* open;         // object between braces, or null
+  SEG2D* pending;      // segment being filled by the next numbers, or null
+  int32_t coordinate;  // 0 start x, 1 start y, 2 end x, 3 end y
+  uint32_t color;      // given to segment ends as they are completed
+  bool colorPending;   // the next hex number becomes the colour
 };
 
 // The current byte as a signed 8-bit value, so that 128..255 count as blanks.
@@ -42,8 +42,8 @@ int32_t current(const Scanner& s) { return static_cast<int8_t>(s.text[s.position
 // True at the text's NUL.
 bool atEnd(const Scanner& s) { return s.text[s.position] == '\0'; }
 
-// Byte classes; every byte but NUL falls in exactly one of blank, comma or
-// semicolon, punctuation and letter or digit.
+// Byte classes. Every byte but NUL is a blank, a comma or semicolon, other
+// punctuation, or a letter or digit, so after separators a token is never empty.
 bool isBlank(int32_t b) { return (b >= 1 && b <= 32) || b == 127 || b < 0; }
 bool isSeparator(int32_t b) { return isBlank(b) || b == ',' || b == ';'; }
 bool isPunctuation(int32_t b) {

@@ -1,1 +1,208 @@
-// placeholder, being written
+// Display over SDL's real video (dummy driver): the mode, caption and depth, the
+// one instance, and images shown through the screen-format copy, read back from
+// the screen surface pixel by pixel.
+
+#include "sdldpy.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "img.h"
+#include "random.h"
+
+namespace {
+
+// Brings up SDL's video on the dummy driver, also when run outside CTest.
+void startVideo() {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+}
+
+// An image of the given size that frees itself.
+struct Image {
+  IMG* img = nullptr;
+  Image(int32_t width, int32_t height) {
+    img = IMGNew();
+    if (img != nullptr) IMGResize(img, width, height);
+  }
+  ~Image() {
+    if (img != nullptr) IMGFree(&img);
+  }
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+};
+
+// Random colours whose top bytes run through 0, 0x80, 0xFF and random values.
+void fillRandom(IMG* image, uint32_t seed) {
+  velk::srand(seed);
+  constexpr uint32_t tops[] = {0x00000000u, 0x80000000u, 0xFF000000u};
+  for (int32_t y = 0; y < image->height; ++y) {
+    for (int32_t x = 0; x < image->width; ++x) {
+      const auto high = static_cast<uint32_t>(velk::rand());
+      const auto low = static_cast<uint32_t>(velk::rand());
+      const uint32_t color = ((high << 12) ^ low) & 0x00FFFFFFu;
+      const uint32_t top = high % 4 == 3 ? (low << 24) : tops[high % 4];
+      IMGPutPixel(image, x, y, top | color);
+    }
+  }
+}
+
+// The screen's pixel at (x, y) as 0x00RRGGBB.
+uint32_t screenPixel(SDL_Surface* screen, int x, int y) {
+  SDL_LockSurface(screen);
+  const auto* row = static_cast<const uint8_t*>(screen->pixels) + y * screen->pitch;
+  uint32_t raw = 0;
+  std::memcpy(&raw, row + x * 4, 4);
+  SDL_UnlockSurface(screen);
+  Uint8 r = 0, g = 0, b = 0;
+  SDL_GetRGB(raw, screen->format, &r, &g, &b);
+  return (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+}
+
+// Paints the screen with a pattern that no shown image has.
+void paintScreen(SDL_Surface* screen) {
+  SDL_LockSurface(screen);
+  for (int y = 0; y < screen->h; ++y) {
+    auto* row = static_cast<uint8_t*>(screen->pixels) + y * screen->pitch;
+    for (int x = 0; x < screen->w; ++x) {
+      const uint32_t raw = SDL_MapRGB(screen->format, 0x12, static_cast<Uint8>(x), static_cast<Uint8>(y));
+      std::memcpy(row + x * 4, &raw, 4);
+    }
+  }
+  SDL_UnlockSurface(screen);
+}
+
+uint32_t painted(int x, int y) { return 0x120000u | (static_cast<uint32_t>(x & 0xFF) << 8) | (y & 0xFF); }
+
+class SdldpyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(startVideo());
+    display = SDLDPYNew();
+    ASSERT_NE(display, nullptr);
+    // An earlier test may have left another mode.
+    if (display->width != 256 || display->height != 256) SDLDPYSetMode(display, 256, 256);
+    screen = SDL_GetVideoSurface();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->format->BitsPerPixel, 32);
+    paintScreen(screen);
+  }
+
+  // Every screen pixel: the image's colour inside its top-left part, the paint elsewhere.
+  void expectShown(const IMG* image) {
+    int wrong = 0;
+    for (int y = 0; y < screen->h; ++y) {
+      for (int x = 0; x < screen->w; ++x) {
+        const bool inside = x < image->width && y < image->height;
+        const uint32_t expected = inside ? IMGGetPixel(image, x, y) & 0x00FFFFFFu : painted(x, y);
+        if (screenPixel(screen, x, y) != expected && ++wrong <= 5) {
+          ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << screenPixel(screen, x, y) << " not " << expected;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+
+  SDLDPY* display = nullptr;
+  SDL_Surface* screen = nullptr;
+};
+
+TEST_F(SdldpyTest, OpensTheModeWithItsCaptionAndOneInstance) {
+  EXPECT_EQ(display->width, 256);
+  EXPECT_EQ(display->height, 256);
+  EXPECT_EQ(display->depth, screen->format->BitsPerPixel);
+  EXPECT_EQ(screen->w, 256);
+  EXPECT_EQ(screen->h, 256);
+  char* title = nullptr;
+  char* icon = nullptr;
+  SDL_WM_GetCaption(&title, &icon);
+  ASSERT_NE(title, nullptr);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_STREQ(title, "VELK7130");
+  EXPECT_STREQ(icon, "VELK7130");
+  EXPECT_EQ(SDLDPYNew(), display);
+  EXPECT_EQ(SDLDPYInstance(), display);
+}
+
+TEST_F(SdldpyTest, SetModeRecordsTheSizeAndRefusesNegativeOnes) {
+  SDLDPYSetMode(display, 320, 200);
+  EXPECT_EQ(display->width, 320);
+  EXPECT_EQ(display->height, 200);
+  EXPECT_EQ(SDL_GetVideoSurface()->w, 320);
+  EXPECT_EQ(SDL_GetVideoSurface()->h, 200);
+  SDLDPYSetMode(display, -1, 256);
+  SDLDPYSetMode(display, 256, -1);
+  SDLDPYSetMode(nullptr, 256, 256);
+  EXPECT_EQ(display->width, 320);
+  EXPECT_EQ(display->height, 200);
+  EXPECT_EQ(SDL_GetVideoSurface()->w, 320);
+}
+
+TEST_F(SdldpyTest, ShownPixelsArriveOpaqueWhateverTheirTopByte) {
+  Image image(256, 256);
+  fillRandom(image.img, 11);
+  const std::vector<uint32_t> before(image.img->pixels, image.img->pixels + 256 * 256);
+  SDLDPYShowIMG(display, image.img);
+  expectShown(image.img);
+  EXPECT_EQ(std::vector<uint32_t>(image.img->pixels, image.img->pixels + 256 * 256), before);
+  // The same colours under other top bytes show the same picture.
+  for (int32_t i = 0; i < 256 * 256; ++i) image.img->pixels[i] ^= 0x5A000000u;
+  paintScreen(screen);
+  SDLDPYShowIMG(display, image.img);
+  expectShown(image.img);
+}
+
+TEST_F(SdldpyTest, ImageOfAnotherSizeShowsItsTopLeftPart) {
+  const std::pair<int32_t, int32_t> sizes[] = {{100, 60}, {256, 17}, {1, 256}, {300, 280}, {257, 3}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    paintScreen(screen);
+    Image image(width, height);
+    fillRandom(image.img, static_cast<uint32_t>(width + height));
+    SDLDPYShowIMG(display, image.img);
+    expectShown(image.img);
+  }
+}
+
+TEST_F(SdldpyTest, RejectedShowsLeaveTheScreen) {
+  Image image(256, 256);
+  fillRandom(image.img, 3);
+  IMG noPixels{256, 256, nullptr};
+  SDLDPY other = *display;  // a record that is not the instance
+  SDLDPYShowIMG(nullptr, image.img);
+  SDLDPYShowIMG(&other, image.img);
+  SDLDPYShowIMG(display, nullptr);
+  SDLDPYShowIMG(display, &noPixels);
+  Image wide(20000, 2);  // rows too long for a surface to lay over
+  SDLDPYShowIMG(display, wide.img);
+  const IMG nothing{0, 0, nullptr};
+  expectShown(&nothing);
+}
+
+TEST_F(SdldpyTest, FreeEndsTheInstanceAndNewMakesAnother) {
+  SDLDPYFree(&display);
+  EXPECT_EQ(display, nullptr);
+  EXPECT_EQ(SDLDPYInstance(), nullptr);
+  SDLDPYFree(&display);  // nothing left to free
+  SDLDPYFree(nullptr);
+  display = SDLDPYNew();
+  ASSERT_NE(display, nullptr);
+  EXPECT_EQ(SDLDPYInstance(), display);
+  EXPECT_EQ(display->width, 256);
+  EXPECT_EQ(display->height, 256);
+  screen = SDL_GetVideoSurface();
+  paintScreen(screen);
+  Image image(64, 32);
+  fillRandom(image.img, 5);
+  SDLDPYShowIMG(display, image.img);
+  expectShown(image.img);
+}
+
+}  // namespace

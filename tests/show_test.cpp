@@ -47,14 +47,14 @@ void pressNow(SDLKey key) {
 
 // Runs a scene and records, for every shown picture, the frame counter and
 // whether the picture was black.
-struct Run {
+struct SceneRun {
   std::vector<int32_t> frames;
   std::vector<bool> black;
   int32_t ticked = 0;
 };
 
-Run runScene(void (*scene)(), std::function<void(int32_t shown)> each = nullptr) {
-  Run run;
+SceneRun runScene(void (*scene)(), std::function<void(int32_t shown)> each = nullptr) {
+  SceneRun run;
   const int32_t start = FPSFrameCount();
   onShow = [&](const SDL_Surface* screen) {
     run.frames.push_back(FPSFrameCount() - start);
@@ -78,7 +78,7 @@ class ShowTest : public ::testing::Test {
 };
 
 TEST_F(ShowTest, WordsRun1001FramesAfterAFadeOutAndWriteTheFirstWordInTheNinth) {
-  const Run run = runScene(SceneWords);
+  const SceneRun run = runScene(SceneWords);
   EXPECT_EQ(run.ticked, 1001);
   ASSERT_EQ(run.frames.size(), 32u + 1001u);
   for (int i = 0; i < 32; ++i) EXPECT_EQ(run.frames[i], 0) << "fade-out step " << i;
@@ -88,9 +88,9 @@ TEST_F(ShowTest, WordsRun1001FramesAfterAFadeOutAndWriteTheFirstWordInTheNinth) 
 }
 
 TEST_F(ShowTest, ObjectsRun1501FramesAndTheNextSceneStartsWithItsFadeOut) {
-  const Run objects = runScene(SceneObjects);
+  const SceneRun objects = runScene(SceneObjects);
   EXPECT_EQ(objects.ticked, 1501);
-  const Run scrollers = runScene(SceneScrollers);
+  const SceneRun scrollers = runScene(SceneScrollers);
   EXPECT_EQ(scrollers.ticked, 1000);
   for (int i = 0; i < 32; ++i) EXPECT_EQ(scrollers.frames[i], 0) << i;
   EXPECT_TRUE(scrollers.black[1]);  // black from the second step on
@@ -99,7 +99,7 @@ TEST_F(ShowTest, ObjectsRun1501FramesAndTheNextSceneStartsWithItsFadeOut) {
 
 TEST_F(ShowTest, SpaceEndsTheSceneAfterTheFrameItIsPolledIn) {
   for (void (*scene)() : {SceneWords, SceneObjects, SceneScrollers, SceneStars, SceneCurves}) {
-    const Run run = runScene(scene, [](int32_t shown) {
+    const SceneRun run = runScene(scene, [](int32_t shown) {
       if (shown == 32 + 500) pressNow(SDLK_SPACE);
     });
     EXPECT_EQ(run.ticked, 500);

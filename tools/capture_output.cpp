@@ -5,6 +5,7 @@
 
 #include "capture_output.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,13 @@ char* copyString(const char* text) {
   auto* copy = static_cast<char*>(std::malloc(length));
   if (copy != nullptr) std::memcpy(copy, text, length);
   return copy;
+}
+
+// Removes a file this run wrote, never a device or anything else that is not a
+// regular file (an output may well have been /dev/stdout).
+void removeFile(const char* path) {
+  struct stat info;
+  if (path != nullptr && stat(path, &info) == 0 && S_ISREG(info.st_mode)) std::remove(path);
 }
 
 // Whether the path ends in the extension, letters compared without case.
@@ -62,16 +70,24 @@ void fillY4M(const uint32_t* pixels, PICTURE picture, uint8_t* planes) {
   uint8_t* luma = planes;
   uint8_t* blue = planes + planeBytes;
   uint8_t* red = planes + 2 * planeBytes;
+  uint32_t last = 0;  // runs of one colour (mostly black) are converted once
+  uint8_t y = 0, cb = 128, cr = 128;
   for (int sy = 0; sy < picture.height; ++sy) {
     const uint32_t* source = pixels + size_t(sy) * picture.width;
     const size_t first = size_t(sy) * picture.scale * width;
     for (int sx = 0; sx < picture.width; ++sx) {
-      uint8_t y, cb, cr;
-      toYCbCr(source[sx], y, cb, cr);
+      const uint32_t pixel = source[sx] & 0x00FFFFFFu;
+      if (pixel != last) toYCbCr(pixel, y, cb, cr);
+      last = pixel;
       const size_t at = first + size_t(sx) * picture.scale;
-      std::memset(luma + at, y, picture.scale);
-      std::memset(blue + at, cb, picture.scale);
-      std::memset(red + at, cr, picture.scale);
+      luma[at] = y;
+      blue[at] = cb;
+      red[at] = cr;
+      for (int k = 1; k < picture.scale; ++k) {
+        luma[at + k] = y;
+        blue[at + k] = cb;
+        red[at + k] = cr;
+      }
     }
     for (int k = 1; k < picture.scale; ++k) {
       for (uint8_t* plane : {luma, blue, red}) {
@@ -106,10 +122,10 @@ char* encoderCommand(const char* path, PICTURE picture) {
                 picture.width * picture.scale, picture.height * picture.scale, picture.rate);
   auto* command = static_cast<char*>(std::malloc(std::strlen(head) + 4 * std::strlen(path) + 2));
   if (command == nullptr) return nullptr;
-  char* end = std::stpcpy(command, head);
+  char* end = ::stpcpy(command, head);
   for (const char* c = path; *c != '\0'; ++c) {
     if (*c == '\'') {
-      end = std::stpcpy(end, "'\\''");  // close the quote, an escaped quote, reopen
+      end = ::stpcpy(end, "'\\''");  // close the quote, an escaped quote, reopen
     } else {
       *end++ = *c;
     }
@@ -147,14 +163,6 @@ bool closeStream(VIDEOOUT* video) {
   }
   video->file = nullptr;
   return ok;
-}
-
-// Frees a video record and what it owns.
-void freeVideo(VIDEOOUT** video) {
-  std::free((*video)->frame);
-  std::free((*video)->path);
-  std::free(*video);
-  *video = nullptr;
 }
 
 // Frees a shots record and what it owns.
@@ -223,13 +231,6 @@ bool sizeWavData(WAVOUT* wav, uint64_t bytes) {
   return true;
 }
 
-// Frees a WAV record and what it owns.
-void freeWav(WAVOUT** wav) {
-  std::free((*wav)->path);
-  std::free(*wav);
-  *wav = nullptr;
-}
-
 }  // namespace
 
 // The kind of video the path names.
@@ -274,7 +275,13 @@ VIDEOOUT* VIDEOOUTOpen(const char* path, PICTURE picture) {
   video->frameBytes = video->kind == VideoKind::Y4M ? FrameMarkerLength + 3 * pixels : 4 * pixels;
   video->frame = static_cast<uint8_t*>(std::malloc(video->frameBytes));
   video->path = copyString(path);
-  if (video->frame == nullptr || video->path == nullptr || !startStream(video)) {
+  if (video->frame == nullptr || video->path == nullptr) {
+    VIDEOOUTFree(&video);
+    return nullptr;
+  }
+  if (!startStream(video)) {
+    // A file that could not be opened was not made by this run; leave it alone.
+    if (video->file == nullptr) VIDEOOUTFree(&video);
     VIDEOOUTDiscard(&video);
     return nullptr;
   }
@@ -293,21 +300,28 @@ bool VIDEOOUTWrite(VIDEOOUT* video, const uint32_t* pixels) {
   return std::fwrite(video->frame, 1, video->frameBytes, video->file) == video->frameBytes;
 }
 
-// Closes the stream; the file stays unless finishing it failed.
-bool VIDEOOUTFinish(VIDEOOUT** video) {
-  if (video == nullptr || *video == nullptr) return false;
-  const bool ok = closeStream(*video);
-  if (!ok) std::remove((*video)->path);
-  freeVideo(video);
-  return ok;
+// Closes the stream.
+bool VIDEOOUTFinish(VIDEOOUT* video) {
+  if (video == nullptr) return false;
+  return closeStream(video);
+}
+
+// Frees the record; the file stays.
+void VIDEOOUTFree(VIDEOOUT** video) {
+  if (video == nullptr || *video == nullptr) return;
+  if ((*video)->file != nullptr) closeStream(*video);
+  std::free((*video)->frame);
+  std::free((*video)->path);
+  std::free(*video);
+  *video = nullptr;
 }
 
 // Closes the stream and removes what it wrote.
 void VIDEOOUTDiscard(VIDEOOUT** video) {
   if (video == nullptr || *video == nullptr) return;
   if ((*video)->file != nullptr) closeStream(*video);
-  if ((*video)->path != nullptr) std::remove((*video)->path);
-  freeVideo(video);
+  removeFile((*video)->path);
+  VIDEOOUTFree(video);
 }
 
 // Uses the directory, or makes it when it does not exist.
@@ -335,12 +349,12 @@ bool SHOTSWrite(SHOTS* shots, int64_t frame, const uint32_t* pixels, PICTURE pic
   shotPath(shots, frame, path, sizeof path);
   if (!PNGWrite(path, pixels, picture.width, picture.height, picture.scale)) return false;
   if (rememberShot(shots, frame)) return true;
-  std::remove(path);
+  removeFile(path);
   return false;
 }
 
 // Keeps the files.
-void SHOTSFinish(SHOTS** shots) {
+void SHOTSFree(SHOTS** shots) {
   if (shots == nullptr || *shots == nullptr) return;
   freeShots(shots);
 }
@@ -351,7 +365,7 @@ void SHOTSDiscard(SHOTS** shots) {
   char path[4096];
   for (int64_t i = 0; i < (*shots)->count; ++i) {
     shotPath(*shots, (*shots)->written[i], path, sizeof path);
-    std::remove(path);
+    removeFile(path);
   }
   if ((*shots)->madeDirectory) rmdir((*shots)->directory);
   freeShots(shots);
@@ -365,9 +379,13 @@ WAVOUT* WAVOUTOpen(const char* path, uint64_t limitBytes) {
   wav->limitBytes = limitBytes;
   wav->path = copyString(path);
   if (wav->path != nullptr) wav->file = std::fopen(path, "wb");
+  if (wav->file == nullptr) {  // not made by this run: leave it alone
+    WAVOUTFree(&wav);
+    return nullptr;
+  }
   uint8_t header[WavHeaderBytes];
   wavHeader(header, 0);
-  if (wav->file == nullptr || std::fwrite(header, 1, sizeof header, wav->file) != sizeof header) {
+  if (std::fwrite(header, 1, sizeof header, wav->file) != sizeof header) {
     WAVOUTDiscard(&wav);
     return nullptr;
   }
@@ -384,27 +402,32 @@ bool WAVOUTWrite(WAVOUT* wav, const uint8_t* bytes, uint64_t length) {
 }
 
 // Sizes the data, writes the final header and closes the file.
-bool WAVOUTFinish(WAVOUT** wav, uint64_t bytes) {
-  if (wav == nullptr || *wav == nullptr || (*wav)->file == nullptr) return false;
-  if (bytes > 0xFFFFFFFFu - 36) {  // the RIFF sizes are 32 bits
-    WAVOUTDiscard(wav);
-    return false;
-  }
-  std::FILE* file = (*wav)->file;
+bool WAVOUTFinish(WAVOUT* wav, uint64_t bytes) {
+  if (wav == nullptr || wav->file == nullptr) return false;
+  if (bytes > 0xFFFFFFFFu - 36) return false;  // the RIFF sizes are 32 bits
   uint8_t header[WavHeaderBytes];
   wavHeader(header, static_cast<uint32_t>(bytes));
-  bool ok = sizeWavData(*wav, bytes) && std::fseek(file, 0, SEEK_SET) == 0 &&
-            std::fwrite(header, 1, sizeof header, file) == sizeof header;
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok) std::remove((*wav)->path);
-  freeWav(wav);
+  bool ok = sizeWavData(wav, bytes) && std::fseek(wav->file, 0, SEEK_SET) == 0 &&
+            std::fwrite(header, 1, sizeof header, wav->file) == sizeof header;
+  ok = std::fclose(wav->file) == 0 && ok;
+  wav->file = nullptr;
   return ok;
+}
+
+// Frees the record; the file stays.
+void WAVOUTFree(WAVOUT** wav) {
+  if (wav == nullptr || *wav == nullptr) return;
+  if ((*wav)->file != nullptr) std::fclose((*wav)->file);
+  std::free((*wav)->path);
+  std::free(*wav);
+  *wav = nullptr;
 }
 
 // Closes and removes the file.
 void WAVOUTDiscard(WAVOUT** wav) {
   if (wav == nullptr || *wav == nullptr) return;
   if ((*wav)->file != nullptr) std::fclose((*wav)->file);
-  if ((*wav)->path != nullptr) std::remove((*wav)->path);
-  freeWav(wav);
+  (*wav)->file = nullptr;
+  removeFile((*wav)->path);
+  WAVOUTFree(wav);
 }

@@ -1,7 +1,7 @@
 // The capture's output files: a video stream (a Y4M file, or an MP4 file encoded by
 // an ffmpeg process fed through a pipe), numbered PNG frames in a directory, and a
 // WAV file. Each writer remembers what it created, so that a failed capture can
-// remove it again.
+// remove it again; only regular files are ever removed.
 #pragma once
 
 #include <cstdint>
@@ -50,10 +50,11 @@ bool VIDEOOUTHaveEncoder();
 VIDEOOUT* VIDEOOUTOpen(const char* path, PICTURE picture);
 // Appends one picture of width x height 0x00RRGGBB pixels; false when writing fails.
 bool VIDEOOUTWrite(VIDEOOUT* video, const uint32_t* pixels);
-// Flushes and closes the stream (waits for ffmpeg); false, with the file removed,
-// when anything failed.
-bool VIDEOOUTFinish(VIDEOOUT** video);
-// Closes the stream and removes the file.
+// Flushes and closes the stream (waits for ffmpeg); false when anything failed.
+bool VIDEOOUTFinish(VIDEOOUT* video);
+// Frees the record (closing the stream if still open) and keeps the file.
+void VIDEOOUTFree(VIDEOOUT** video);
+// Closes the stream if still open, removes the file and frees the record.
 void VIDEOOUTDiscard(VIDEOOUT** video);
 
 // Uses the directory, creating it when missing; null when that fails.
@@ -61,7 +62,7 @@ SHOTS* SHOTSOpen(const char* directory);
 // Writes DIRECTORY/frame-NNNNNN.png; false when writing fails.
 bool SHOTSWrite(SHOTS* shots, int64_t frame, const uint32_t* pixels, PICTURE picture);
 // Frees the record and keeps the files.
-void SHOTSFinish(SHOTS** shots);
+void SHOTSFree(SHOTS** shots);
 // Removes every file written, and the directory when this run made it.
 void SHOTSDiscard(SHOTS** shots);
 
@@ -70,7 +71,9 @@ WAVOUT* WAVOUTOpen(const char* path, uint64_t limitBytes);
 // Appends sample bytes, up to the limit; false when writing fails.
 bool WAVOUTWrite(WAVOUT* wav, const uint8_t* bytes, uint64_t length);
 // Cuts or pads the data with silence to exactly `bytes`, writes the final header and
-// closes the file; false, with the file removed, when anything failed.
-bool WAVOUTFinish(WAVOUT** wav, uint64_t bytes);
-// Closes and removes the file.
+// closes the file; false when anything failed.
+bool WAVOUTFinish(WAVOUT* wav, uint64_t bytes);
+// Frees the record (closing the file if still open) and keeps the file.
+void WAVOUTFree(WAVOUT** wav);
+// Closes the file if still open, removes it and frees the record.
 void WAVOUTDiscard(WAVOUT** wav);

@@ -1,0 +1,107 @@
+// The audio output over the real SDL library, with SDL's own audio thread: the main
+// thread steps the music and keeps its loop queued, as the show's music feed does,
+// while the device plays the queue through the callback. Built with the thread
+// checker it shows that the two threads meet only under the audio lock; in any build
+// it checks that the device consumed what was queued. Exit status 0 on success.
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <SDL.h>
+
+#include "demo.h"
+#include "music.h"
+#include "random.h"
+#include "sample.h"
+#include "sdlsnd.h"
+#include "sound.h"
+
+namespace {
+
+constexpr int32_t noteLength = 44100;  // one second, as the show's notes
+constexpr uint32_t stepPause = 2;      // milliseconds between steps: many more than the show's
+
+// The show's notes: 32 sine tones of random pitch, higher ones quieter.
+bool addNotes(MUSIC* music) {
+  for (int32_t i = 0; i < DemoNotes; ++i) {
+    SAMPLE* note = SAMPLENew();
+    if (note == nullptr) return false;
+    SAMPLESetLength(note, noteLength);
+    const int32_t frequency = velk::rand() & 0xFFF;
+    SOUNDSine(note, frequency);
+    SAMPLEShiftRight(note, frequency >> 8);
+    MUSICAdd(music, note);
+  }
+  return true;
+}
+
+int32_t parseSeconds(int argc, char** argv) {
+  if (argc == 1) return 3;
+  if (argc == 3 && std::strcmp(argv[1], "--seconds") == 0) {
+    const int32_t seconds = std::atoi(argv[2]);
+    if (seconds >= 2 && seconds <= 3600) return seconds;
+  }
+  std::fputs("usage: velk7130-audiothread [--seconds N], N from 2 to 3600\n", stderr);
+  std::exit(2);
+}
+
+// The play position inside the front SAMPLE, read under the audio lock.
+int32_t position(SDLSND* snd) {
+  SDLSNDLock();
+  const int32_t value = snd->position;
+  SDLSNDUnlock();
+  return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int32_t seconds = parseSeconds(argc, argv);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  SDLSND* snd = SDLSNDNew();
+  if (snd == nullptr) {
+    std::printf("audio thread: FAIL: no audio device (%s)\n", SDL_GetError());
+    return 1;
+  }
+  velk::srand(DemoSeed);
+  MUSIC* music = MUSICNew();
+  if (music == nullptr || !addNotes(music)) {
+    std::puts("audio thread: FAIL: out of memory");
+    return 1;
+  }
+  music->period = 1;  // a note, and so a locked update of the queued loop, every step
+
+  int64_t steps = 0;
+  int64_t queued = 0;
+  int32_t positions = 0;  // steps at which the device had moved on inside the front SAMPLE
+  int32_t lastPosition = 0;
+  const Uint32 start = SDL_GetTicks();
+  while (SDL_GetTicks() - start < static_cast<Uint32>(seconds) * 1000u) {
+    MUSICStep(music);
+    ++steps;
+    if (SDLSNDQueueCount(snd) < 4) {
+      SDLSNDPlaySAMPLE(snd, music->mix);
+      ++queued;
+    }
+    const int32_t now = position(snd);
+    if (now != lastPosition) ++positions;
+    lastPosition = now;
+    SDL_Delay(stepPause);
+  }
+  const Uint32 elapsed = SDL_GetTicks() - start;
+  const int64_t consumed = queued - SDLSNDQueueCount(snd);
+  SDLSNDFree(&snd);  // pauses and closes the device, which ends its thread
+  MUSICFree(&music);
+  SDL_Quit();
+
+  // The device plays 44100 values, one queued SAMPLE, per second.
+  const bool played = consumed >= seconds - 1 && positions > 0;
+  std::printf("audio thread: %" PRId64 " steps in %" PRIu32 " ms, %" PRId64 " loops queued, %" PRId64
+              " played by the device, play position seen moving %" PRId32 " times: %s\n",
+              steps, elapsed, queued, consumed, positions, played ? "PASS" : "FAIL");
+  return played ? 0 : 1;
+}
