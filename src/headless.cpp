@@ -50,8 +50,8 @@ struct Audio {
   bool paused;
   bool playing;            // inside the callback: no nested playing
   int lockDepth;
-  SDL_AudioSpec spec;
-  uint8_t* buffer;         // spec.size bytes
+  SDL_AudioSpec settings;  // as opened
+  uint8_t* buffer;         // settings.size bytes
   uint64_t anchor;         // the clock when playback last started
   uint64_t playedSince;    // buffers played by the clock since the anchor
   uint64_t owed;           // buffers asked for by HEADLESSPumpAudio, not yet played
@@ -243,15 +243,16 @@ void clipAxis(int& from, int& to, int& length, int toMin, int toLimit) {
 // Plays one device buffer: silence first, then the callback, then the audio hook.
 void playBuffer() {
   Audio& audio = state.audio;
-  std::memset(audio.buffer, audio.spec.silence, audio.spec.size);
+  std::memset(audio.buffer, audio.settings.silence, audio.settings.size);
   audio.playing = true;
   ++audio.lockDepth;  // the device holds the audio lock while its callback runs
-  audio.spec.callback(audio.spec.userdata, audio.buffer, static_cast<int>(audio.spec.size));
+  const int length = static_cast<int>(audio.settings.size);
+  audio.settings.callback(audio.settings.userdata, audio.buffer, length);
   if (!audio.open) return;  // the callback closed the device
   --audio.lockDepth;
   audio.playing = false;
   if (state.audioHook != nullptr) {
-    state.audioHook(audio.buffer, static_cast<int>(audio.spec.size), state.audioUser);
+    state.audioHook(audio.buffer, length, state.audioUser);
   }
 }
 
@@ -261,9 +262,10 @@ void playDueBuffers() {
   Audio& audio = state.audio;
   if (!audio.open || audio.paused || audio.playing || audio.lockDepth > 0) return;
   // Buffer k falls due once (clock - anchor) * freq >= (k + 1) * samples * 1000.
-  const uint64_t perBuffer = uint64_t{audio.spec.samples} * 1000u;
+  const uint64_t perBuffer = uint64_t{audio.settings.samples} * 1000u;
   while (audio.open && !audio.paused) {
-    const uint64_t due = (state.clock - audio.anchor) * uint64_t(audio.spec.freq) / perBuffer;
+    const uint64_t elapsed = state.clock - audio.anchor;
+    const uint64_t due = elapsed * uint64_t(audio.settings.freq) / perBuffer;
     if (audio.playedSince < due) {
       ++audio.playedSince;
     } else if (audio.owed > 0) {
@@ -325,11 +327,6 @@ bool audioFormatOk(Uint16 format) {
 
 }  // namespace
 
-// Reports a misuse ("HEADLESS error") when the module's error switch is on.
-void HEADLESSError() {
-  if (HEADLESS_ERROR_SWITCH) std::fputs("HEADLESS error\n", stdout);
-}
-
 // Returns the back end to time 0 with nothing open, queued or hooked.
 void HEADLESSReset() {
   SDL_CloseAudio();
@@ -368,16 +365,19 @@ SDL_Surface* HEADLESSScreen() { return state.screen; }
 // Frames shown so far.
 uint64_t HEADLESSFramesShown() { return state.framesShown; }
 
+// Sets (or, with null, clears) the hook called after every shown frame.
 void HEADLESSSetShowHook(HEADLESSShowHook hook, void* user) {
   state.showHook = hook;
   state.showUser = user;
 }
 
+// Sets (or clears) the hook that gets every played buffer.
 void HEADLESSSetAudioHook(HEADLESSAudioHook hook, void* user) {
   state.audioHook = hook;
   state.audioUser = user;
 }
 
+// Sets (or clears) the hook called before every move of the clock.
 void HEADLESSSetTimeHook(HEADLESSTimeHook hook, void* user) {
   state.timeHook = hook;
   state.timeUser = user;
@@ -390,12 +390,18 @@ void HEADLESSPumpAudio() {
   playDueBuffers();
 }
 
+// Reports a misuse ("HEADLESS error") when the module's error switch is on.
+void HEADLESSError() {
+  if (HEADLESS_ERROR_SWITCH) std::fputs("HEADLESS error\n", stdout);
+}
+
 // Records the subsystems; nothing else needs starting.
 int SDL_Init(Uint32 flags) {
   state.initFlags |= flags & SDL_INIT_EVERYTHING;
   return 0;
 }
 
+// The same bookkeeping as SDL_Init.
 int SDL_InitSubSystem(Uint32 flags) { return SDL_Init(flags); }
 
 // Closes audio with its subsystem and the screen with video.
@@ -408,11 +414,13 @@ void SDL_QuitSubSystem(Uint32 flags) {
   state.initFlags &= ~flags;
 }
 
+// The subsystems among flags that are running.
 Uint32 SDL_WasInit(Uint32 flags) { return state.initFlags & flags; }
 
 // Shuts everything down, as the exit handler does.
 void SDL_Quit() { SDL_QuitSubSystem(SDL_INIT_EVERYTHING); }
 
+// Formats the error string that SDL_GetError returns.
 void SDL_SetError(const char* fmt, ...) {
   if (fmt == nullptr) return;
   va_list args;
@@ -421,8 +429,10 @@ void SDL_SetError(const char* fmt, ...) {
   va_end(args);
 }
 
+// The reason the last failing call gave.
 char* SDL_GetError() { return state.error; }
 
+// Empties the error string.
 void SDL_ClearError() { state.error[0] = '\0'; }
 
 // Virtual milliseconds since the back end started.
@@ -451,6 +461,7 @@ SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
   return screen;
 }
 
+// The screen of the open video mode, or null.
 SDL_Surface* SDL_GetVideoSurface() { return state.screen; }
 
 // Keeps copies of the two titles.
@@ -459,6 +470,7 @@ void SDL_WM_SetCaption(const char* title, const char* icon) {
   if (icon != nullptr) std::snprintf(state.icon, sizeof state.icon, "%s", icon);
 }
 
+// Hands out the two titles last set.
 void SDL_WM_GetCaption(char** title, char** icon) {
   if (title != nullptr) *title = state.title;
   if (icon != nullptr) *icon = state.icon;
@@ -494,12 +506,14 @@ void SDL_FreeSurface(SDL_Surface* surface) {
   std::free(surface);
 }
 
+// Marks the surface locked; a locked surface takes part in no blit.
 int SDL_LockSurface(SDL_Surface* surface) {
   if (surface == nullptr) return failStatus("no surface");
   ++surface->locked;
   return 0;
 }
 
+// Releases one lock of the surface.
 void SDL_UnlockSurface(SDL_Surface* surface) {
   if (surface != nullptr && surface->locked > 0) --surface->locked;
 }
@@ -571,11 +585,13 @@ void SDL_UpdateRect(SDL_Surface* screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
   markShown();
 }
 
+// Shows the screen once, whatever the rectangles.
 void SDL_UpdateRects(SDL_Surface* screen, int numrects, SDL_Rect* rects) {
   (void)numrects, (void)rects;
   SDL_UpdateRect(screen, 0, 0, 0, 0);
 }
 
+// Shows the screen, as a double-buffered mode does.
 int SDL_Flip(SDL_Surface* screen) {
   if (screen == nullptr || screen != state.screen) return failStatus("flip of a non-screen");
   markShown();
@@ -599,29 +615,30 @@ int SDL_PollEvent(SDL_Event* event) {
   return 1;
 }
 
-// Queues the event for delivery now, behind the events already due.
+// Queues the event for delivery now, behind the events already due (a release
+// that will be held after its press counts as not due).
 int SDL_PushEvent(SDL_Event* event) {
   if (event == nullptr) return failStatus("push of a null event");
   size_t i = state.head;
-  while (i < state.events.size() && isDue(i)) ++i;
+  while (i < state.events.size() && isDue(i) && !state.events[i].afterPress) ++i;
   state.events.insert(state.events.begin() + static_cast<std::ptrdiff_t>(i),
                       Pending{*event, state.clock, false});
   return 0;
 }
 
-// Keeps the spec and the callback; the device starts paused, as SDL's does.
+// Keeps the settings and the callback; the device starts paused, as SDL's does.
 int SDL_OpenAudio(SDL_AudioSpec* desired, SDL_AudioSpec* obtained) {
   Audio& audio = state.audio;
   if (audio.open) return failStatus("audio device is already opened");
-  if (desired == nullptr || desired->callback == nullptr) return failStatus("no audio spec");
-  if (desired->freq <= 0 || desired->samples == 0) return failStatus("bad audio spec");
+  if (desired == nullptr || desired->callback == nullptr) return failStatus("no audio settings");
+  if (desired->freq <= 0 || desired->samples == 0) return failStatus("bad audio settings");
   if (desired->channels == 0) return failStatus("no audio channels");
   if (!audioFormatOk(desired->format)) return failStatus("unsupported audio format");
   desired->silence = desired->format == AUDIO_U8 ? 0x80 : 0x00;
   desired->size = uint32_t{desired->samples} * desired->channels * ((desired->format & 0xFF) / 8);
   audio.buffer = static_cast<uint8_t*>(std::malloc(desired->size));
   if (audio.buffer == nullptr) return failStatus("out of memory");
-  audio.spec = *desired;
+  audio.settings = *desired;
   if (obtained != nullptr) *obtained = *desired;
   audio.open = true;
   audio.paused = true;
@@ -646,6 +663,7 @@ void SDL_PauseAudio(int pause_on) {
 // The audio lock: while held, due buffers wait; they play when it is released.
 void SDL_LockAudio() { ++state.audio.lockDepth; }
 
+// Releases the lock once; the last release plays what fell due meanwhile.
 void SDL_UnlockAudio() {
   if (state.audio.lockDepth > 0) --state.audio.lockDepth;
   playDueBuffers();

@@ -24,13 +24,7 @@ void SceneCurves() {
   SceneCurvesSetup();
   DemoFadeOut();
   for (int32_t n = 0; n < 1000; ++n) {
-    const bool radials = demo.radials != 0;  // read once per frame
-    for (int32_t i = curves->count - 1; i >= 0; --i) {
-      CSINE* curve = curveAt(i);
-      CSINEUpdate(curve);
-      if (radials) CSINEDrawRadials(curve, demo.frame);
-      else CSINEDrawCurve(curve, demo.frame);
-    }
+    SceneCurvesDraw();
     if (DemoFrameTail(false)) return;
   }
 }
@@ -53,4 +47,16 @@ void SceneCurvesSetup() {
     CSINESetColor(curve, static_cast<uint32_t>(SAMPLEGet(demo.colors, velk::rand() % DemoColors)));
   }
   demo.fadeColor = static_cast<uint32_t>((velk::rand() & 127) + 1) * 0x010101u;
+}
+
+// Updates and draws the curves last to first, as lines or as spokes.
+void SceneCurvesDraw() {
+  if (curves == nullptr) return;
+  const bool radials = demo.radials != 0;  // read once per frame
+  for (int32_t i = curves->count - 1; i >= 0; --i) {
+    CSINE* curve = curveAt(i);
+    CSINEUpdate(curve);
+    if (radials) CSINEDrawRadials(curve, demo.frame);
+    else CSINEDrawCurve(curve, demo.frame);
+  }
 }

@@ -123,3 +123,9 @@ void SceneObjectsDraw() {
   for (int32_t i = 0; i < objects; ++i)
     if (drawn[i]) OBJ2DDraw(drawn[i], demo.frame);
 }
+
+// The drawn copy as the last move and collision left it.
+const OBJ2D* SceneObjectsCopy(int32_t index) {
+  if (index < 0 || index >= objects) return nullptr;
+  return drawn[index];
+}

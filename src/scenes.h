@@ -2,6 +2,10 @@
 // Space) and leaves the shared objects for the next.
 #pragma once
 
+#include <cstdint>
+
+struct OBJ2D;
+
 // Words of the word list written at random places and sizes (1001 frames).
 void SceneWords();
 void SceneWordsDraw();
@@ -12,17 +16,25 @@ void SceneObjectsSetup();
 void SceneObjectsMove();
 void SceneObjectsCollide();
 void SceneObjectsDraw();
+// Drawn copy index (0 to 127) as the last move and collision left it, or null.
+const OBJ2D* SceneObjectsCopy(int32_t index);
 
 // Sixteen rows of scroll text over swaying raster bars (1000 frames).
 void SceneScrollers();
 void SceneScrollersSetup();
 void SceneScrollersRaster();
+// One frame of the text rows: draws the rows that can be seen, moves all sixteen.
+void SceneScrollersDraw();
 
 // Eight layers of falling star streaks with a flickering shape (1000 frames).
 void SceneStars();
 void SceneStarsSetup();
 void SceneStarsShape();
+// One frame of the star fields: each moves, then is drawn.
+void SceneStarsDraw();
 
 // Five to seven sine curves, as lines or spokes (1000 frames).
 void SceneCurves();
 void SceneCurvesSetup();
+// One frame of the curves: each is updated, then drawn as a line or as spokes.
+void SceneCurvesDraw();

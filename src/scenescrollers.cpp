@@ -40,17 +40,9 @@ void SceneScrollers() {
   demo.scene = DemoScene::Scrollers;
   SceneScrollersSetup();
   DemoFadeOut();
-  const int32_t rows = 16 / scrollScale + 1;
   for (int32_t n = 0; n < 1000; ++n) {
     SceneScrollersRaster();
-    // The frame tail puts the shared writer back to scale 1, so set it every frame.
-    demo.writer->scale->x = scrollScale;
-    demo.writer->scale->y = scrollScale;
-    demo.writer->angle = glyphAngle;
-    for (int32_t i = 0; i < DemoScrollers; ++i) {
-      if (i < rows) LSCROLLDraw(demo.scrollers[i]);
-      LSCROLLStep(demo.scrollers[i]);
-    }
+    SceneScrollersDraw();
     if (DemoFrameTail(false)) return;
   }
 }
@@ -93,4 +85,17 @@ void SceneScrollersRaster() {
   }
   CURSORXStep(demo.wave);
   RASTERDrawColumns(raster, demo.frame);
+}
+
+// Draws the rows that can be seen at this run's scale and moves all sixteen on.
+void SceneScrollersDraw() {
+  // The frame tail puts the shared writer back to scale 1, so set it every frame.
+  demo.writer->scale->x = scrollScale;
+  demo.writer->scale->y = scrollScale;
+  demo.writer->angle = glyphAngle;
+  const int32_t rows = 16 / scrollScale + 1;
+  for (int32_t i = 0; i < DemoScrollers; ++i) {
+    if (i < rows) LSCROLLDraw(demo.scrollers[i]);
+    LSCROLLStep(demo.scrollers[i]);
+  }
 }

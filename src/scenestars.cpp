@@ -40,11 +40,7 @@ void SceneStars() {
   SceneStarsSetup();
   DemoFadeOut();
   for (int32_t n = 0; n < 1000; ++n) {
-    for (int32_t i = 0; i < fields->count; ++i) {
-      LSTARS* field = static_cast<LSTARS*>(LISTGet(fields, i));
-      LSTARSMove(field);
-      LSTARSDraw(field, demo.frame);
-    }
+    SceneStarsDraw();
     SceneStarsShape();
     if (DemoFrameTail(false)) return;
   }
@@ -91,4 +87,14 @@ void SceneStarsShape() {
   if (DemoWidth - 16 * s > 0) x = velk::rand() % (DemoWidth - 16 * s);
   if (DemoHeight - 16 * s > 0) y = velk::rand() % (DemoHeight - 16 * s);
   putDiagonal(x, y);
+}
+
+// Moves and draws each star field in list order.
+void SceneStarsDraw() {
+  if (fields == nullptr) return;
+  for (int32_t i = 0; i < fields->count; ++i) {
+    LSTARS* field = static_cast<LSTARS*>(LISTGet(fields, i));
+    LSTARSMove(field);
+    LSTARSDraw(field, demo.frame);
+  }
 }

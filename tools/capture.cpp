@@ -120,11 +120,13 @@ Capture capture{};
   std::exit(2);
 }
 
+// Explains every option on standard output.
 void printHelp() {
   std::printf(
       "Usage: %s --seconds S | --frames N [options]\n"
       "Renders the show offline in virtual time, as fast as the machine draws.\n\n"
-      "  --seconds S     length in seconds of the show's own time (decimals allowed)\n"
+      "  --seconds S     length in seconds of the show's own time, rounded to whole\n"
+      "                  output frames (decimals allowed)\n"
       "  --frames N      length in frames of the output rate\n"
       "  --rate 25|50    output frames per second (default: the target rate at start)\n"
       "  --fps 25|50     the show's target frame rate at start (default 25)\n"
@@ -170,6 +172,7 @@ int parseRate(const char* text, const char* option) {
   return static_cast<int>(rate);
 }
 
+// Parses a positive number of seconds.
 double parseSeconds(const char* text) {
   errno = 0;
   char* end = nullptr;
@@ -180,6 +183,7 @@ double parseSeconds(const char* text) {
   return value;
 }
 
+// The scene of a name of --scene.
 DemoScene parseScene(const char* text) {
   for (size_t i = 0; i < std::size(SceneNames); ++i) {
     if (std::strcmp(text, SceneNames[i]) == 0) return static_cast<DemoScene>(i);
@@ -243,23 +247,34 @@ std::vector<int64_t> parseShots(const char* text) {
 Options parseOptions(int argc, char** argv) {
   enum { Seconds = 256, Frames, Rate, Keys, Video, Png, Every, Shots, Wav, Scale, Scene, Fps,
          Work, Quiet, Stats, Help };
+  // --stats (frames shown, frames ticked, output frames, virtual end time and scene
+  // on standard output) is for the tests and left out of --help.
   static const option longOptions[] = {
-      {"seconds", required_argument, nullptr, Seconds}, {"frames", required_argument, nullptr, Frames},
-      {"rate", required_argument, nullptr, Rate},       {"keys", required_argument, nullptr, Keys},
-      {"video", required_argument, nullptr, Video},     {"png", required_argument, nullptr, Png},
-      {"every", required_argument, nullptr, Every},     {"shots", required_argument, nullptr, Shots},
-      {"wav", required_argument, nullptr, Wav},         {"scale", required_argument, nullptr, Scale},
-      {"scene", required_argument, nullptr, Scene},     {"fps", required_argument, nullptr, Fps},
-      {"work", required_argument, nullptr, Work},       {"quiet", no_argument, nullptr, Quiet},
-      {"stats", no_argument, nullptr, Stats},           {"help", no_argument, nullptr, Help},
+      {"seconds", required_argument, nullptr, Seconds},
+      {"frames", required_argument, nullptr, Frames},
+      {"rate", required_argument, nullptr, Rate},
+      {"keys", required_argument, nullptr, Keys},
+      {"video", required_argument, nullptr, Video},
+      {"png", required_argument, nullptr, Png},
+      {"every", required_argument, nullptr, Every},
+      {"shots", required_argument, nullptr, Shots},
+      {"wav", required_argument, nullptr, Wav},
+      {"scale", required_argument, nullptr, Scale},
+      {"scene", required_argument, nullptr, Scene},
+      {"fps", required_argument, nullptr, Fps},
+      {"work", required_argument, nullptr, Work},
+      {"quiet", no_argument, nullptr, Quiet},
+      {"stats", no_argument, nullptr, Stats},
+      {"help", no_argument, nullptr, Help},
       {nullptr, 0, nullptr, 0}};
   Options options{};
   options.fps = 25;
   options.scale = 1;
   opterr = 0;  // the messages below name the problem in one line
+  // "+" stops at the first operand, so argv[previous] is always the option at fault.
   for (;;) {
     const int previous = optind;
-    const int choice = getopt_long(argc, argv, ":h", longOptions, nullptr);
+    const int choice = getopt_long(argc, argv, "+:h", longOptions, nullptr);
     if (choice == -1) break;
     const char* given = argv[previous];
     switch (choice) {
@@ -287,12 +302,20 @@ Options parseOptions(int argc, char** argv) {
   return options;
 }
 
+// The bytes of sound in that many output frames: 1764 values a frame at 25 frames
+// per second, 882 at 50.
+uint64_t wavBytes(int64_t frames) {
+  return uint64_t(frames) * capture.period * AudioRate / 1000 * AudioFrameBytes;
+}
+
 // Works out the length and checks that the options fit together.
 void checkOptions(const Options& options) {
   if (options.frames == 0 && options.seconds == 0) {
     usageError("give the length with --seconds S or --frames N");
   }
-  if (options.frames != 0 && options.seconds != 0) usageError("give --seconds or --frames, not both");
+  if (options.frames != 0 && options.seconds != 0) {
+    usageError("give --seconds or --frames, not both");
+  }
   const int rate = options.rate != 0 ? options.rate : options.fps;
   capture.period = static_cast<uint32_t>(1000 / rate);
   capture.frames = options.frames;
@@ -313,9 +336,9 @@ void checkOptions(const Options& options) {
   }
   if (options.shotList != nullptr) capture.shots = parseShots(options.shotList);
   if (options.keyList != nullptr) capture.keys = parseKeys(options.keyList);
-  const uint64_t wavBytes = uint64_t(capture.frames) * capture.period * AudioRate / 1000 *
-                            AudioFrameBytes;
-  if (options.wav != nullptr && wavBytes > WavLimit) usageError("--wav: the capture is too long for a WAV file");
+  if (options.wav != nullptr && wavBytes(capture.frames) > WavLimit) {
+    usageError("--wav: the capture is too long for a WAV file");
+  }
   if (options.video != nullptr && VIDEOOUTKind(options.video) == VideoKind::MP4 &&
       !VIDEOOUTHaveEncoder()) {
     std::fprintf(stderr, "%s: --video %s needs the ffmpeg program, which is not on PATH "
@@ -331,9 +354,20 @@ void discardOutputs() {
   SHOTSDiscard(&capture.pngs);
 }
 
+// Prints the one line that says which output failed, and why when the system said;
+// an encoder that fails leaves no errno behind.
+void reportWriteFailure(const char* what) {
+  const bool encoder = capture.video != nullptr && capture.video->kind == VideoKind::MP4 &&
+                       what == capture.options.video;
+  const char* reason = errno != 0 ? std::strerror(errno)
+                                  : (encoder ? "ffmpeg reported an error" : "write error");
+  if (capture.progress) std::fputc('\n', stderr);
+  std::fprintf(stderr, "%s: cannot write %s: %s\n", Program, what, reason);
+}
+
 // Reports a failed write and leaves with status 1; the exit handler removes the files.
 [[noreturn]] void writeFailed(const char* what) {
-  std::fprintf(stderr, "\n%s: cannot write %s: %s\n", Program, what, std::strerror(errno));
+  reportWriteFailure(what);
   std::exit(1);
 }
 
@@ -349,9 +383,7 @@ void openOutputs() {
     if (capture.pngs == nullptr) writeFailed(options.png);
   }
   if (options.wav != nullptr) {
-    const uint64_t limit = uint64_t(capture.frames) * capture.period * AudioRate / 1000 *
-                           AudioFrameBytes;
-    capture.wav = WAVOUTOpen(options.wav, limit);
+    capture.wav = WAVOUTOpen(options.wav, wavBytes(capture.frames));
     if (capture.wav == nullptr) writeFailed(options.wav);
   }
 }
@@ -370,14 +402,14 @@ const uint32_t* currentPicture() {
   const int w = std::min(screen->w, picture.width);
   const int h = std::min(screen->h, picture.height);
   for (int y = 0; y < h; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(screen->pixels) +
-                                                        size_t(y) * screen->pitch);
+    const auto* bytes = static_cast<const uint8_t*>(screen->pixels) + size_t(y) * screen->pitch;
+    const auto* row = reinterpret_cast<const uint32_t*>(bytes);
     std::copy(row, row + w, capture.scratch.begin() + size_t(y) * picture.width);
   }
   return capture.scratch.data();
 }
 
-// Whether output frame j is saved as a PNG.
+// Whether the output frame is saved as a PNG (frames come in ascending order).
 bool isShot(int64_t frame) {
   if (capture.pngs == nullptr) return false;
   if (capture.options.every != 0) return frame % capture.options.every == 0;
@@ -441,7 +473,7 @@ void onAudio(const uint8_t* bytes, int length, void*) {
 
 // Finishes a failed write from inside the exit handler, where exit may not be called.
 [[noreturn]] void finishFailed(const char* what) {
-  std::fprintf(stderr, "\n%s: cannot write %s: %s\n", Program, what, std::strerror(errno));
+  reportWriteFailure(what);
   discardOutputs();
   std::fflush(nullptr);
   _exit(1);
@@ -469,12 +501,13 @@ void onExit(int status, void*) {
   while (capture.next < capture.frames && uint64_t(capture.next) * capture.period <= now) {
     if (const char* failed = takeFrame()) finishFailed(failed);
   }
-  const uint64_t bytes = uint64_t(capture.next) * capture.period * AudioRate / 1000 *
-                         AudioFrameBytes;
+  const uint64_t bytes = wavBytes(capture.next);
   if (capture.wav != nullptr) completeAudio(bytes);
+  errno = 0;  // an encoder that fails sets no errno
   if (capture.video != nullptr && !VIDEOOUTFinish(capture.video)) {
     finishFailed(capture.options.video);
   }
+  errno = 0;
   if (capture.wav != nullptr && !WAVOUTFinish(capture.wav, bytes)) {
     finishFailed(capture.options.wav);
   }
@@ -504,12 +537,16 @@ void queueKeys() {
 
 }  // namespace
 
+// Checks the options, opens the outputs, scripts the end and runs the show, which
+// leaves through its own quit path and the exit handler.
 int main(int argc, char** argv) {
   capture.options = parseOptions(argc, argv);
   checkOptions(capture.options);
   SDL_Init(SDL_INIT_NOPARACHUTE);
   std::atexit(SDL_Quit);
-  signal(SIGPIPE, SIG_IGN);  // a dead encoder shows as a failed write, not a signal
+  // A dead encoder or a full file-size limit shows as a failed write, not a signal.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   on_exit(onExit, nullptr);  // registered after SDL_Quit, so it runs before it
   openOutputs();
 

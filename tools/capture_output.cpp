@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -329,7 +330,10 @@ SHOTS* SHOTSOpen(const char* directory) {
   if (directory == nullptr || directory[0] == '\0') return nullptr;
   struct stat info;
   const bool exists = stat(directory, &info) == 0;
-  if (exists && !S_ISDIR(info.st_mode)) return nullptr;
+  if (exists && !S_ISDIR(info.st_mode)) {
+    errno = ENOTDIR;
+    return nullptr;
+  }
   if (!exists && mkdir(directory, 0777) != 0) return nullptr;
   auto* shots = static_cast<SHOTS*>(std::calloc(1, sizeof(SHOTS)));
   if (shots != nullptr) shots->directory = copyString(directory);
