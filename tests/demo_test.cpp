@@ -1,9 +1,11 @@
 // Start-up, the generator and the key table, run in-process on the headless back end.
 
 #include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "builtin.h"
 #include "cursorx.h"
 #include "demo.h"
 #include "fps.h"
@@ -13,6 +15,7 @@
 #include "list.h"
 #include "lscroll.h"
 #include "music.h"
+#include "obj2d.h"
 #include "random.h"
 #include "sample.h"
 #include "sdldpy.h"
@@ -99,6 +102,26 @@ TEST_F(DemoTest, ColourTableHasSixRunsOf256) {
   ASSERT_EQ(demo.colors->length, 1536);
   for (int i = 0; i < 1536; ++i)
     ASSERT_EQ(static_cast<uint32_t>(SAMPLEGet(demo.colors, i)), runs[i / 256]) << i;
+}
+
+TEST_F(DemoTest, BuiltInWordsAndScrollTextAreWhatTheScenesExpect) {
+  ASSERT_EQ(BUILTINWordsCount, 86);
+  EXPECT_STREQ(BUILTINWords[0], "VELK");
+  EXPECT_STREQ(BUILTINWords[14], "DEMOSTRATION");
+  EXPECT_STREQ(BUILTINWords[68], "ICE CREAM");
+  EXPECT_STREQ(BUILTINWords[85], "MARS");
+  // The scroll text keeps its key help as the show prints it, and uses only
+  // characters the line font draws (blanks and line feeds are empty cells).
+  const std::string text = BUILTINScroll;
+  EXPECT_NE(text.find("PRESS KEYS: \n5: 25 F.P.S.  \n6: FASTEST F.P.S.  \n"), std::string::npos);
+  EXPECT_NE(text.find("B: BLURR ON/OFF  \nR: RADIALS ON/OFF  \n"), std::string::npos);
+  EXPECT_EQ(text.rfind("\n\n", 0), 0u);
+  for (unsigned char c : text) {
+    if (c == ' ' || c == '\n') continue;
+    const OBJ2D* glyph = static_cast<const OBJ2D*>(LISTGet(demo.font, c));
+    ASSERT_NE(glyph, nullptr) << int(c);
+    EXPECT_GT(glyph->segments->count, 0) << int(c);
+  }
 }
 
 TEST_F(DemoTest, ToggleKeysFlipTheirSwitchBackAndForth) {
