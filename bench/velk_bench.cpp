@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "cursorx.h"
@@ -208,7 +209,7 @@ void BM_IMGLineObjectsFrame(benchmark::State& state) {
       IMGLine(image, s.start->x, s.start->y, s.end->x, s.end->y, s.start->color);
     benchmark::ClobberMemory();
   }
-  state.counters["segments"] = static_cast<double>(segments.size());
+  state.SetLabel(std::to_string(segments.size()) + " segments");
 }
 BENCHMARK(BM_IMGLineObjectsFrame);
 
@@ -247,6 +248,23 @@ void BM_SceneObjectsWork(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SceneObjectsWork);
+
+// The showing of one frame: the display's conversion and blit through the back end.
+void BM_SDLDPYShowIMG(benchmark::State& state) {
+  startDemo();
+  for (auto _ : state) SDLDPYShowIMG(demo.display, demo.frame);
+}
+BENCHMARK(BM_SDLDPYShowIMG);
+
+// The frame tail alone, without and with glow and blur: title, effects, showing,
+// fade, music.
+void BM_FrameTail(benchmark::State& state) {
+  startDemo();
+  setEffects(state, 0x404040u);
+  for (auto _ : state) frameTail(false);
+  clearEffects();
+}
+BENCHMARK(BM_FrameTail)->Arg(0)->Arg(1);
 
 // One words-scene frame: a new word every sixteenth frame, the title flash, the tail.
 void BM_FrameWords(benchmark::State& state) {

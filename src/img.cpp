@@ -1,9 +1,11 @@
 // IMG: the 32-bit software image every picture is drawn into. Whole-image
 // operations run over the buffer directly (the fade with SSE2 where it is there);
-// lines walk only the stretch whose major coordinate lies inside the image.
+// a line with both ends inside is stored without bounds tests, any other walks
+// only the stretch whose major coordinate lies inside the image.
 
 #include "img.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -129,17 +131,78 @@ bool insideSteps(const Walk& walk, int64_t extent, int64_t& first, int64_t& last
 }
 
 // Plots the part of the walk whose major coordinate is inside the image; the
-// pixels outside it would all be dropped anyway.
+// pixels outside it would all be dropped anyway, and within it only the minor
+// coordinate can leave the image.
 void walkLine(IMG* image, Walk walk, bool xMajor, uint32_t color) {
   int64_t first = 0;
   int64_t last = 0;
   if (!insideSteps(walk, xMajor ? image->width : image->height, first, last)) return;
   skip(walk, static_cast<uint64_t>(first));
+  const int64_t width = image->width;
+  const int64_t minorExtent = xMajor ? image->height : width;
+  const int64_t majorScale = xMajor ? 1 : width;
+  const int64_t minorScale = xMajor ? width : 1;
   for (int64_t k = first; k <= last; ++k) {
-    if (xMajor) plot(image, walk.major, walk.minor, color);
-    else plot(image, walk.minor, walk.major, color);
+    if (walk.minor >= 0 && walk.minor < minorExtent)
+      image->pixels[walk.major * majorScale + walk.minor * minorScale] = color;
     step(walk);
   }
+}
+
+// True when (x, y) lies inside the image; a negative coordinate wraps to a
+// value beyond any extent.
+bool inside(const IMG* image, int32_t x, int32_t y) {
+  return static_cast<uint32_t>(x) < static_cast<uint32_t>(image->width) &&
+         static_cast<uint32_t>(y) < static_cast<uint32_t>(image->height);
+}
+
+// Draws a line whose ends both lie inside the image, unless it has fewer than
+// two steps (false: the walk takes those). From two steps on the error starts at
+// 1 or more, so the walk takes exactly minorDiff minor steps: every pixel lies in
+// the ends' box and is stored without a bounds test. The differences of two
+// inside coordinates fit 32 bits.
+bool lineInside(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
+  const int32_t dx = x1 - x0;
+  const int32_t dy = y1 - y0;
+  const int32_t adx = dx < 0 ? -dx : dx;
+  const int32_t ady = dy < 0 ? -dy : dy;
+  const bool xMajor = adx > ady;
+  const int32_t majorDiff = xMajor ? adx : ady;
+  const int32_t minorDiff = xMajor ? ady : adx;
+  if (majorDiff < 2) return false;
+  const ptrdiff_t width = image->width;
+  const ptrdiff_t stepX = dx < 0 ? -1 : 1;
+  const ptrdiff_t stepY = dy < 0 ? -width : width;
+  const ptrdiff_t majorStride = xMajor ? stepX : stepY;
+  const ptrdiff_t minorStride = xMajor ? stepY : stepX;
+  uint32_t* p = image->pixels + static_cast<ptrdiff_t>(y0) * width + x0;
+  int32_t error = majorDiff >> 1;
+  *p = color;
+  // The minor step is taken through a mask rather than a branch: which steps
+  // take it follows the slope and would defeat the branch predictor.
+  for (int32_t k = 0; k < majorDiff; ++k) {
+    error -= minorDiff;
+    const int32_t borrow = -static_cast<int32_t>(error <= 0);
+    error += majorDiff & borrow;
+    p += majorStride + (minorStride & borrow);
+    *p = color;
+  }
+  return true;
+}
+
+// Any other line: the trivial rejection when both ends lie beyond one edge, then
+// the walk of the part whose major coordinate lies inside the image.
+void lineClipped(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
+  if ((x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0)) return;
+  if ((x0 >= image->width && x1 >= image->width) || (y0 >= image->height && y1 >= image->height)) return;
+  const int64_t dx = static_cast<int64_t>(x1) - x0;
+  const int64_t dy = static_cast<int64_t>(y1) - y0;
+  const int64_t sx = dx < 0 ? -1 : 1;
+  const int64_t sy = dy < 0 ? -1 : 1;
+  const auto adx = static_cast<uint64_t>(dx * sx);
+  const auto ady = static_cast<uint64_t>(dy * sy);
+  if (adx > ady) walkLine(image, Walk{x0, y0, sx, sy, adx, ady, static_cast<int64_t>(adx >> 1)}, true, color);
+  else walkLine(image, Walk{y0, x0, sy, sx, ady, adx, static_cast<int64_t>(ady >> 1)}, false, color);
 }
 
 }  // namespace
@@ -210,18 +273,11 @@ void IMGFade(IMG* image, uint32_t color) {
 
 // Draws a Bresenham line along the axis of the larger difference. The minor
 // coordinate steps once the error reaches 0, so the pixels depend on the direction.
+// A line with both ends inside can be neither rejected nor clipped.
 void IMGLine(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
   if (image == nullptr || image->pixels == nullptr) { IMGError(); return; }
-  if ((x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0)) return;
-  if ((x0 >= image->width && x1 >= image->width) || (y0 >= image->height && y1 >= image->height)) return;
-  const int64_t dx = static_cast<int64_t>(x1) - x0;
-  const int64_t dy = static_cast<int64_t>(y1) - y0;
-  const int64_t sx = dx < 0 ? -1 : 1;
-  const int64_t sy = dy < 0 ? -1 : 1;
-  const auto adx = static_cast<uint64_t>(dx * sx);
-  const auto ady = static_cast<uint64_t>(dy * sy);
-  if (adx > ady) walkLine(image, Walk{x0, y0, sx, sy, adx, ady, static_cast<int64_t>(adx >> 1)}, true, color);
-  else walkLine(image, Walk{y0, x0, sy, sx, ady, adx, static_cast<int64_t>(ady >> 1)}, false, color);
+  if (inside(image, x0, y0) && inside(image, x1, y1) && lineInside(image, x0, y0, x1, y1, color)) return;
+  lineClipped(image, x0, y0, x1, y1, color);
 }
 
 // Prints the module's error line when its switch is on.

@@ -22,18 +22,36 @@ namespace {
 constexpr int32_t loopLength = 44100;  // one second at the audio rate
 constexpr int32_t initialPeriod = 10;
 
-// Work buffer of every player's steps, kept at the length of the loop last
-// stepped so a one-second allocation is not repeated per note.
-SAMPLE* scratch = nullptr;
+// mix[i] = floor((3 mix[i] + note[i]) / 4) over count values, in wrapping 32-bit
+// arithmetic with an arithmetic shift: the doubling, the sum with note + mix and
+// the shift right by 2 of the step, in one pass. A null note adds nothing.
+void blend(int32_t* mix, const int32_t* note, int32_t count) {
+  if (note == nullptr) {
+    for (int32_t i = 0; i < count; ++i) mix[i] = static_cast<int32_t>(3u * static_cast<uint32_t>(mix[i])) >> 2;
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i)
+    mix[i] = static_cast<int32_t>(3u * static_cast<uint32_t>(mix[i]) + static_cast<uint32_t>(note[i])) >> 2;
+}
 
-// Makes the scratch buffer exactly length values long; false when it cannot.
-bool prepareScratch(int32_t length) {
-  if (scratch != nullptr && scratch->length != length) SAMPLEFree(&scratch);
-  if (scratch == nullptr) scratch = SAMPLENew();
-  if (scratch == nullptr) return false;
-  SAMPLESetLength(scratch, length);
-  if (scratch->length != length) { SAMPLEFree(&scratch); return false; }
-  return true;
+// Blends the loop values from `from` on, count of them, with the note values
+// from `start` on; the note is silent from its length on, and all through when
+// it has no storage.
+void blendFrom(int32_t* mix, int32_t from, int32_t count, const SAMPLE* note, int32_t start) {
+  const int32_t length = note->samples != nullptr ? note->length : 0;
+  const int32_t heard = length - start < count ? length - start : count;
+  const int32_t voiced = heard > 0 ? heard : 0;
+  blend(mix + from, voiced > 0 ? note->samples + start : nullptr, voiced);
+  blend(mix + from + voiced, nullptr, count - voiced);
+}
+
+// Mixes the note in at the offset: loop value i meets note value
+// (i - offset) mod L, the note read as silence past its length.
+void mixNote(SAMPLE* mix, const SAMPLE* note, int32_t offset) {
+  const int32_t length = mix->length;
+  const int32_t shift = offset % length;
+  blendFrom(mix->samples, 0, shift, note, length - shift);
+  blendFrom(mix->samples, shift, length - shift, note, 0);
 }
 
 // One of sixteen start points: a random subset of L/2, L/4, L/8 and L/16. The
@@ -79,21 +97,14 @@ void MUSICStep(MUSIC* music) {
   SAMPLE* mix = music->mix;
   if (mix == nullptr) { MUSICError(); return; }
   if (music->notes == nullptr || music->notes->count <= 0) { MUSICError(); return; }
-  if (!prepareScratch(mix->length)) { MUSICError(); return; }
-  SAMPLEClear(scratch);
   const int32_t k = velk::rand() % music->notes->count;
   const int32_t offset = drawOffset(mix->length);
   auto* note = static_cast<const SAMPLE*>(LISTGet(music->notes, k));
   if (note == nullptr) return;
-  SAMPLEAdd(scratch, note);
-  SAMPLERotate(scratch, offset);
-  SAMPLEAdd(scratch, mix);  // scratch = rotated note + mix, ready for one pass
-  // The audio thread must see one change: between the doubling and the final
-  // shift the values reach four times full scale and would wrap if played.
+  if (mix->samples == nullptr || mix->length < 1) { MUSICError(); return; }
+  // The audio thread must see one change, so the whole pass runs under the lock.
   SDLSNDLock();
-  SAMPLEShiftLeft(mix, 1);
-  SAMPLEAdd(mix, scratch);
-  SAMPLEShiftRight(mix, 2);
+  mixNote(mix, note, offset);
   SDLSNDUnlock();
 }
 

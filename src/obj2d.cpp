@@ -4,12 +4,14 @@
 
 #include "obj2d.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
 #include "img.h"
 #include "list.h"
 #include "seg2d.h"
+#include "sine.h"
 #include "vec2d.h"
 
 #ifndef OBJ2D_ERROR_SWITCH
@@ -17,6 +19,25 @@
 #endif
 
 namespace {
+
+// The bounding box of one segment or of several, edges included.
+struct Box {
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+};
+
+// Wrapping 32-bit sum, difference and product of signed values, as VEC2D computes them.
+int32_t add(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t sub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+int32_t mul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
 
 // The point or segment at index, or null outside the list or for an empty entry.
 VEC2D* pointAt(const OBJ2D* object, int32_t index) {
@@ -41,11 +62,108 @@ bool reserve(LIST* list, int32_t more) {
   return true;
 }
 
-// Squared distance between two vectors, wrapping like every 32-bit sum here.
+// Squared distance between two vectors, wrapping like VEC2DSub and VEC2DLength2.
 int32_t distance2(const VEC2D* a, const VEC2D* b) {
-  VEC2D d = *a;
-  VEC2DSub(&d, b);
-  return VEC2DLength2(&d);
+  const int32_t dx = sub(a->x, b->x);
+  const int32_t dy = sub(a->y, b->y);
+  return add(mul(dx, dx), mul(dy, dy));
+}
+
+// The rotation of one transform: the sine and cosine of its angle, looked up once
+// for all points. Angle 0 leaves points exact, as VEC2DRotate does.
+struct Turn {
+  bool rotates;
+  int32_t sine;
+  int32_t cosine;
+};
+
+Turn turnOf(int32_t angle) {
+  if (angle == 0) return Turn{false, 0, 0};
+  const auto a = static_cast<uint32_t>(angle);
+  return Turn{true, SINETable[a & SINEMask], SINETable[(a + 256u) & SINEMask]};
+}
+
+// VEC2DMul by the scale, VEC2DRotate by the turn, VEC2DAdd of the offset, in one go.
+void transformPoint(VEC2D* p, const VEC2D& scale, const Turn& turn, const VEC2D& offset) {
+  int32_t x = mul(p->x, scale.x);
+  int32_t y = mul(p->y, scale.y);
+  if (turn.rotates) {
+    const int32_t turnedX = sub(mul(turn.cosine, x), mul(turn.sine, y)) >> 15;
+    y = add(mul(turn.sine, x), mul(turn.cosine, y)) >> 15;
+    x = turnedX;
+  }
+  p->x = add(x, offset.x);
+  p->y = add(y, offset.y);
+}
+
+// The box of a segment with both ends; false for a missing segment or end.
+bool boxOf(const SEG2D* segment, Box& box) {
+  if (segment == nullptr || segment->start == nullptr || segment->end == nullptr) return false;
+  const VEC2D& a = *segment->start;
+  const VEC2D& b = *segment->end;
+  box = Box{a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y};
+  return true;
+}
+
+// The inclusive overlap test of SEG2DBoxesMeet.
+bool meet(const Box& a, const Box& b) {
+  return b.left <= a.right && b.right >= a.left && b.top <= a.bottom && b.bottom >= a.top;
+}
+
+// The boxes of up to keptBoxes whole segments of one object, in list order, and
+// the box around all of its whole segments.
+constexpr int32_t keptBoxes = 64;  // more than any built-in shape has segments
+struct Boxes {
+  int32_t count;  // whole segments seen
+  Box cover;
+  Box kept[keptBoxes];
+};
+
+// Gathers the boxes of the whole segments of the list; false when there is none.
+bool gather(const LIST* segments, Boxes& boxes) {
+  boxes.count = 0;
+  Box& cover = boxes.cover;
+  cover = Box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (int32_t i = 0; i < segments->count; ++i) {
+    Box box{};
+    if (!boxOf(static_cast<const SEG2D*>(segments->items[i]), box)) continue;
+    cover.left = box.left < cover.left ? box.left : cover.left;
+    cover.top = box.top < cover.top ? box.top : cover.top;
+    cover.right = box.right > cover.right ? box.right : cover.right;
+    cover.bottom = box.bottom > cover.bottom ? box.bottom : cover.bottom;
+    if (boxes.count < keptBoxes) boxes.kept[boxes.count] = box;
+    boxes.count += 1;
+  }
+  return boxes.count > 0;
+}
+
+// True when the box meets the box of a whole segment of the list, read from the
+// gathered boxes as far as they were kept.
+bool meetsAny(const Box& box, const LIST* segments, const Boxes& boxes) {
+  if (boxes.count <= keptBoxes) {
+    for (int32_t j = 0; j < boxes.count; ++j)
+      if (meet(box, boxes.kept[j])) return true;
+    return false;
+  }
+  for (int32_t j = 0; j < segments->count; ++j) {
+    Box other{};
+    if (boxOf(static_cast<const SEG2D*>(segments->items[j]), other) && meet(box, other)) return true;
+  }
+  return false;
+}
+
+// True when a segment of a and one of b have meeting boxes. A segment of a whose
+// box misses the box around all of b meets none of b's segments, so it is passed
+// over without its inner loop; the answer is that of every pair in list order.
+bool segmentsMeet(const LIST* a, const LIST* b) {
+  Boxes boxesB;
+  if (!gather(b, boxesB)) return false;
+  for (int32_t i = 0; i < a->count; ++i) {
+    Box boxA{};
+    if (!boxOf(static_cast<const SEG2D*>(a->items[i]), boxA) || !meet(boxA, boxesB.cover)) continue;
+    if (meetsAny(boxA, b, boxesB)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -131,10 +249,10 @@ int32_t OBJ2DIsFarther(const OBJ2D* object, int32_t index) {
 void OBJ2DCopy(const OBJ2D* source, OBJ2D* destination) {
   if (!whole(source) || !whole(destination)) { OBJ2DError(); return; }
   if (source->points->count != destination->points->count) { OBJ2DError(); return; }
+  void* const* from = source->points->items;
+  void* const* to = destination->points->items;
   for (int32_t i = source->points->count - 1; i >= 0; --i) {
-    const VEC2D* from = pointAt(source, i);
-    VEC2D* to = pointAt(destination, i);
-    if (from != nullptr && to != nullptr) VEC2DCopy(from, to);
+    if (from[i] != nullptr && to[i] != nullptr) *static_cast<VEC2D*>(to[i]) = *static_cast<const VEC2D*>(from[i]);
   }
   VEC2DCopy(source->position, destination->position);
   VEC2DCopy(source->scale, destination->scale);
@@ -161,15 +279,16 @@ OBJ2D* OBJ2DClone(const OBJ2D* source) {
   return clone;
 }
 
-// Scales, rotates and moves every point in place, last to first.
+// Scales, rotates and moves every point in place, last to first. The points are
+// the segments' own ends, never the scale or the position, so both are read once.
 void OBJ2DTransform(OBJ2D* object) {
   if (!whole(object)) { OBJ2DError(); return; }
+  const VEC2D scale = *object->scale;
+  const VEC2D offset = *object->position;
+  const Turn turn = turnOf(object->angle);
+  void* const* points = object->points->items;
   for (int32_t i = object->points->count - 1; i >= 0; --i) {
-    VEC2D* p = pointAt(object, i);
-    if (p == nullptr) continue;
-    VEC2DMul(p, object->scale);
-    VEC2DRotate(p, object->angle);
-    VEC2DAdd(object->position, p);
+    if (points[i] != nullptr) transformPoint(static_cast<VEC2D*>(points[i]), scale, turn, offset);
   }
 }
 
@@ -177,28 +296,33 @@ void OBJ2DTransform(OBJ2D* object) {
 void OBJ2DDraw(const OBJ2D* object, IMG* image) {
   if (object == nullptr || object->segments == nullptr) { OBJ2DError(); return; }
   if (image == nullptr) { OBJ2DError(); return; }
+  void* const* segments = object->segments->items;
   for (int32_t i = object->segments->count - 1; i >= 0; --i) {
-    const SEG2D* s = segmentAt(object, i);
-    if (s != nullptr) SEG2DDraw(s, image);
+    const auto* s = static_cast<const SEG2D*>(segments[i]);
+    if (s == nullptr) continue;
+    // SEG2DDraw itself only for a segment without both ends, which it reports.
+    if (s->start == nullptr || s->end == nullptr) SEG2DDraw(s, image);
+    else IMGLine(image, s->start->x, s->start->y, s->end->x, s->end->y, s->start->color);
   }
 }
 
-// Draws each stroke transformed through a scratch segment on the stack, leaving
-// the object as it was and allocating nothing.
+// Draws each stroke transformed through scratch ends on the stack, leaving the
+// object as it was and allocating nothing.
 void OBJ2DDrawTransformed(const OBJ2D* object, IMG* image) {
   if (!whole(object)) { OBJ2DError(); return; }
   if (image == nullptr) { OBJ2DError(); return; }
-  VEC2D start{};
-  VEC2D end{};
-  SEG2D scratch{&start, &end};
+  const VEC2D scale = *object->scale;
+  const VEC2D offset = *object->position;
+  const Turn turn = turnOf(object->angle);
+  void* const* segments = object->segments->items;
   for (int32_t i = object->segments->count - 1; i >= 0; --i) {
-    const SEG2D* s = segmentAt(object, i);
+    const auto* s = static_cast<const SEG2D*>(segments[i]);
     if (s == nullptr || s->start == nullptr || s->end == nullptr) continue;
-    SEG2DCopy(s, &scratch);
-    SEG2DMul(&scratch, object->scale);
-    SEG2DRotate(&scratch, object->angle);
-    SEG2DTranslate(&scratch, object->position);
-    SEG2DDraw(&scratch, image);
+    VEC2D start = *s->start;
+    VEC2D end = *s->end;
+    transformPoint(&start, scale, turn, offset);
+    transformPoint(&end, scale, turn, offset);
+    IMGLine(image, start.x, start.y, end.x, end.y, start.color);
   }
 }
 
@@ -206,9 +330,9 @@ void OBJ2DDrawTransformed(const OBJ2D* object, IMG* image) {
 void OBJ2DSetColor(OBJ2D* object, uint32_t color) {
   if (object == nullptr || object->points == nullptr) { OBJ2DError(); return; }
   object->color = color;
+  void* const* points = object->points->items;
   for (int32_t i = 0; i < object->points->count; ++i) {
-    VEC2D* p = pointAt(object, i);
-    if (p != nullptr) p->color = color;
+    if (points[i] != nullptr) static_cast<VEC2D*>(points[i])->color = color;
   }
 }
 
@@ -217,15 +341,7 @@ int32_t OBJ2DCollide(const OBJ2D* a, const OBJ2D* b) {
   if (!whole(a) || !whole(b)) { OBJ2DError(); return 0; }
   if (a->points->count == 0 || b->points->count == 0) { OBJ2DError(); return 0; }
   if (OBJ2DNear(a, b) == 0) return 0;
-  for (int32_t i = 0; i < a->segments->count; ++i) {
-    const SEG2D* sa = segmentAt(a, i);
-    if (sa == nullptr) continue;
-    for (int32_t j = 0; j < b->segments->count; ++j) {
-      const SEG2D* sb = segmentAt(b, j);
-      if (sb != nullptr && SEG2DBoxesMeet(sa, sb)) return 1;
-    }
-  }
-  return 0;
+  return segmentsMeet(a->segments, b->segments) ? 1 : 0;
 }
 
 // d <= ra + rb + ra * rb over squared radii and distance: deliberately looser than

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "img.h"
 
@@ -65,15 +66,22 @@ void RASTERClear(RASTER* raster) {
   for (int32_t i = 0; i < raster->count; ++i) raster->colors[i] = 0;
 }
 
-// Paints every column of the image, top to bottom, with its table entry.
+// Paints every column of the image, top to bottom, with its table entry. Every
+// row is then the same, so the first is painted and copied into the others.
 void RASTERDrawColumns(const RASTER* raster, IMG* image) {
   if (raster == nullptr || raster->colors == nullptr) { RASTERError(); return; }
   if (image == nullptr || image->pixels == nullptr) { RASTERError(); return; }
   if (raster->count < 1) { RASTERError(); return; }
+  if (image->width <= 0 || image->height <= 0) return;
+  uint32_t* row = image->pixels;
+  int32_t entry = entryOf(raster->phase, 0, raster->count);
   for (int32_t x = 0; x < image->width; ++x) {
-    uint32_t color = raster->colors[entryOf(raster->phase, x, raster->count)];
-    RASTERVLine(image, color, x, 0, image->height - 1);
+    row[x] = raster->colors[entry];
+    entry = entry + 1 < raster->count ? entry + 1 : 0;
   }
+  const auto width = static_cast<size_t>(image->width);
+  for (int32_t y = 1; y < image->height; ++y)
+    std::memcpy(row + static_cast<size_t>(y) * width, row, width * sizeof(uint32_t));
 }
 
 // Paints column x from y0 to y1 inclusive, both clipped to the image's rows.

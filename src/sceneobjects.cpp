@@ -2,6 +2,10 @@
 // edges; every frame a transformed copy of each is tested against all others and
 // touching copies light up in pale cyan for that frame.
 
+#include <algorithm>
+#include <array>
+#include <climits>
+
 #include "demo.h"
 #include "frame.h"
 #include "list.h"
@@ -22,6 +26,27 @@ OBJ2D* drawn[slots];   // rebuilt from the object every frame, in image coordina
 VEC2D velocity[slots];
 int32_t spin[slots];
 
+// The box around every stroke of each drawn copy, edges included. A copy
+// without a stroke that has both ends gets an inverted box (left beyond right),
+// which meets no other; it could not touch anything anyway.
+struct Box {
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+};
+
+Box boxes[slots];
+// The copies by the left edge of their boxes, always an order of 0 to 127. Kept
+// from frame to frame, when the copies have hardly moved, so that sorting it
+// again costs little.
+std::array<int32_t, objects> byLeft = [] {
+  std::array<int32_t, objects> order{};
+  for (int32_t i = 0; i < objects; ++i) order[i] = i;
+  return order;
+}();
+bool lit[slots];  // highlighted in this collision pass
+
 // A component of -2 to 2: magnitude first, then the sign.
 int32_t randomSpeed() {
   const int32_t speed = velk::rand() % 3;
@@ -33,6 +58,40 @@ int32_t wrap(int32_t value, int32_t extent) {
   if (value < -16) return extent + 16;
   if (value > extent + 16) return -16;
   return value;
+}
+
+// The box of a copy from its points: the point list holds the ends of every
+// stroke, and a point whose stroke lacks its other end only widens the box.
+Box boxOf(const OBJ2D* copy) {
+  Box box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  const LIST* points = copy != nullptr ? copy->points : nullptr;
+  for (int32_t k = 0; points != nullptr && k < points->count; ++k) {
+    const auto* p = static_cast<const VEC2D*>(points->items[k]);
+    if (p == nullptr) continue;
+    box.left = std::min(box.left, p->x);
+    box.right = std::max(box.right, p->x);
+    box.top = std::min(box.top, p->y);
+    box.bottom = std::max(box.bottom, p->y);
+  }
+  return box;
+}
+
+// Sorts byLeft by the left edges of the boxes, by insertion: from one frame to
+// the next only a few copies change places.
+void sortByLeft() {
+  for (int32_t a = 1; a < objects; ++a) {
+    const int32_t i = byLeft[a];
+    int32_t b = a;
+    for (; b > 0 && boxes[byLeft[b - 1]].left > boxes[i].left; --b) byLeft[b] = byLeft[b - 1];
+    byLeft[b] = i;
+  }
+}
+
+// Highlights a copy once per pass; a second recolouring would change nothing.
+void highlightCopy(int32_t i) {
+  if (lit[i]) return;
+  OBJ2DSetColor(drawn[i], highlight);
+  lit[i] = true;
 }
 
 void release() {
@@ -107,13 +166,28 @@ void SceneObjectsMove() {
 
 // Lights up both copies of every touching pair; the next frame's copy restores
 // the object's own colour, so the highlight lasts exactly as long as the contact.
+// Contact needs two strokes whose boxes meet, and those lie inside the copies'
+// boxes, so a pair whose boxes miss cannot touch and is passed over without the
+// full test; recolouring moves no point, so the boxes hold for the whole pass.
 void SceneObjectsCollide() {
   for (int32_t i = 0; i < objects; ++i) {
-    for (int32_t j = i + 1; j < objects; ++j) {
+    boxes[i] = boxOf(drawn[i]);
+    lit[i] = false;
+  }
+  sortByLeft();
+  // Sweep from left to right: the boxes whose left edge lies within a box's
+  // columns are the only ones that can share a column with it.
+  for (int32_t a = 0; a < objects; ++a) {
+    const Box& box = boxes[byLeft[a]];
+    for (int32_t b = a + 1; b < objects && boxes[byLeft[b]].left <= box.right; ++b) {
+      const Box& other = boxes[byLeft[b]];
+      if (other.top > box.bottom || other.bottom < box.top) continue;
+      const int32_t i = std::min(byLeft[a], byLeft[b]);
+      const int32_t j = std::max(byLeft[a], byLeft[b]);
       if (drawn[i] == nullptr || drawn[j] == nullptr) continue;
       if (!OBJ2DCollide(drawn[i], drawn[j])) continue;
-      OBJ2DSetColor(drawn[i], highlight);
-      OBJ2DSetColor(drawn[j], highlight);
+      highlightCopy(i);
+      highlightCopy(j);
     }
   }
 }

@@ -10,6 +10,10 @@
 
 #include <SDL.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "list.h"
 #include "sample.h"
 
@@ -51,6 +55,28 @@ void putValue(uint8_t* out, int32_t v) {
   const auto bits = static_cast<uint32_t>(v);
   out[0] = static_cast<uint8_t>(bits & 0xFFu);
   out[1] = static_cast<uint8_t>((bits >> 8) & 0xFFu);
+}
+
+// Stores count values as putValue does, eight at a time where SSE2 is there:
+// each value's low half, sign-extended, packs back to exactly those 16 bits, and
+// x86 stores them little-endian.
+void putValues(uint8_t* out, const int32_t* values, int32_t count) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= count; i += 8) {
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
+    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i + 4));
+    low = _mm_srai_epi32(_mm_slli_epi32(low, 16), 16);
+    high = _mm_srai_epi32(_mm_slli_epi32(high, 16), 16);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_packs_epi32(low, high));
+  }
+#endif
+  for (; i < count; ++i) putValue(out + 2 * i, values[i]);
+}
+
+// True when the head has a value at the play position, so a run can be copied.
+bool playable(const SAMPLE* head, int32_t position) {
+  return head != nullptr && head->samples != nullptr && position >= 0 && position < head->length;
 }
 
 }  // namespace
@@ -123,9 +149,19 @@ void SDLSNDCallback(void* userdata, uint8_t* buffer, int length) {
     return;
   }
   auto* head = static_cast<const SAMPLE*>(LISTGet(queue, 0));
-  for (int n = length / 2; n > 0; --n, buffer += 2) {
-    putValue(buffer, SAMPLEGet(head, snd->position));
-    snd->position += 1;
+  for (int32_t n = length / 2; n > 0;) {
+    // The values left in the head go out in one run; a position without a value
+    // plays one 0, as SAMPLEGet reads it.
+    int32_t run = 1;
+    if (playable(head, snd->position)) {
+      run = head->length - snd->position < n ? head->length - snd->position : n;
+      putValues(buffer, head->samples + snd->position, run);
+    } else {
+      putValue(buffer, SAMPLEGet(head, snd->position));
+    }
+    buffer += 2 * run;
+    n -= run;
+    snd->position += run;
     if (head == nullptr || snd->position >= head->length) {
       LISTRemove(queue, 0);
       snd->position = 0;

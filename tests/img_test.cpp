@@ -344,7 +344,8 @@ TEST(ImgTest, LineMatchesThePlainWalkOnRandomLines) {
   struct Range {
     int32_t width, height, spread, lines;
   };
-  const Range ranges[] = {{9, 7, 12, 400}, {37, 23, 80, 400}, {256, 256, 700, 400}, {64, 48, 300000, 60}};
+  const Range ranges[] = {{9, 7, 12, 400},     {37, 23, 80, 400},     {256, 256, 700, 400},
+                          {256, 256, 120, 400}, {31, 17, 14, 400},     {64, 48, 300000, 60}};
   velk::srand(7130);
   for (const Range& r : ranges) {
     Image fast(r.width, r.height);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -52,6 +53,24 @@ int32_t mixReference(std::vector<int32_t>& mix, const std::vector<const SAMPLE*>
     mix[i] = floorQuarter(3 * static_cast<int64_t>(mix[i]) + notes[k]->samples[from]);
   }
   return offset;
+}
+
+// The step's mixing in its plain form, one SAMPLE pass after another over a
+// scratch buffer, with the same five draws: scratch = note, rotated by the
+// offset, plus mix; then mix doubled, plus scratch, shifted right by 2.
+void plainMix(SAMPLE* mix, const std::vector<SAMPLE*>& notes) {
+  SAMPLE* scratch = SAMPLENew();
+  SAMPLESetLength(scratch, mix->length);
+  const int32_t k = velk::rand() % static_cast<int32_t>(notes.size());
+  int32_t offset = 0;
+  for (int32_t shift = 1; shift <= 4; ++shift) offset += (velk::rand() % 2) * (mix->length >> shift);
+  SAMPLEAdd(scratch, notes[k]);
+  SAMPLERotate(scratch, offset);
+  SAMPLEAdd(scratch, mix);
+  SAMPLEShiftLeft(mix, 1);
+  SAMPLEAdd(mix, scratch);
+  SAMPLEShiftRight(mix, 2);
+  SAMPLEFree(&scratch);
 }
 
 class MusicTest : public ::testing::Test {
@@ -110,6 +129,43 @@ TEST_F(MusicTest, LoopsOfOtherLengthsUseTheirOwnStartPoints) {
     mixReference(expected, notes);
     EXPECT_EQ(values(music->mix), expected);
   }
+}
+
+// Notes shorter and longer than the loop, one without storage, and values of any
+// size (sums wrap), against the plain passes over many seeds and loop lengths.
+TEST_F(MusicTest, StepMatchesThePlainPassesOnRandomNotesAndLoops) {
+  uint32_t state = 7130;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state;
+  };
+  std::vector<SAMPLE*> notes;
+  for (int32_t length : {44100, 30000, 50000, 0, 1, 2757, 44100}) {
+    SAMPLE* note = SAMPLENew();
+    SAMPLESetLength(note, length);
+    const uint32_t range = length % 2 == 0 ? 65533u : 0xFFFFFFFFu;  // some wrap when summed
+    for (int32_t i = 0; i < length; ++i) note->samples[i] = static_cast<int32_t>(next() % range) - 32766;
+    notes.push_back(note);
+    MUSICAdd(music, note);
+  }
+  std::free(notes[3]->samples);  // a note without storage mixes as silence
+  notes[3]->samples = nullptr;
+  SAMPLE* plain = SAMPLENew();
+  for (int32_t length : {44100, 1, 2, 17, 1000, 44100}) {
+    SAMPLESetLength(music->mix, length);
+    SAMPLESetLength(plain, length);
+    for (int32_t i = 0; i < length; ++i) music->mix->samples[i] = plain->samples[i] = static_cast<int32_t>(next());
+    for (int round = 0; round < 12; ++round) {
+      const uint32_t seed = next();
+      music->countdown = 1;
+      velk::srand(seed);
+      MUSICStep(music);
+      velk::srand(seed);
+      plainMix(plain, notes);
+      ASSERT_EQ(values(music->mix), values(plain)) << "loop of " << length << ", round " << round;
+    }
+  }
+  SAMPLEFree(&plain);
 }
 
 TEST_F(MusicTest, SteadyNoteIsApproachedByQuarters) {

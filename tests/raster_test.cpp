@@ -76,6 +76,45 @@ TEST(RasterTest, AShortTableRepeatsFromThePhase) {
   RASTERFree(&raster);
 }
 
+// The plain painting: every column from top to bottom through the vertical line,
+// its entry (phase + x) mod count taken afresh.
+void referenceColumns(const RASTER* raster, IMG* image) {
+  for (int32_t x = 0; x < image->width; ++x) {
+    int64_t entry = (static_cast<int64_t>(raster->phase) + x) % raster->count;
+    if (entry < 0) entry += raster->count;
+    RASTERVLine(image, raster->colors[entry], x, 0, image->height - 1);
+  }
+}
+
+TEST(RasterTest, ColumnsMatchThePlainPaintingOnRandomTablesAndImages) {
+  uint32_t seed = 7130;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 200; ++round) {
+    const auto count = static_cast<int32_t>(next() % 300 + 1);
+    const auto width = static_cast<int32_t>(next() % 40 + 1);
+    const auto height = static_cast<int32_t>(next() % 20 + 1);
+    RASTER* raster = RASTERNew();
+    RASTERResize(raster, count);
+    for (int32_t i = 0; i < count; ++i) raster->colors[i] = next();
+    raster->phase = round % 3 == 0 ? static_cast<int32_t>(next() % 1000) - 500
+                                   : static_cast<int32_t>(next() << 8);  // any sign and size
+    IMG* fast = filledImage(width, height, 0xABCDEF);
+    IMG* plain = filledImage(width, height, 0xABCDEF);
+    RASTERDrawColumns(raster, fast);
+    referenceColumns(raster, plain);
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        ASSERT_EQ(IMGGetPixel(fast, x, y), IMGGetPixel(plain, x, y))
+            << "count " << count << " phase " << raster->phase << " at " << x << "," << y;
+    IMGFree(&fast);
+    IMGFree(&plain);
+    RASTERFree(&raster);
+  }
+}
+
 TEST(RasterTest, ResizeGivesABlackTableAndResetsThePhase) {
   RASTER* raster = RASTERNew();
   fillDistinct(raster);

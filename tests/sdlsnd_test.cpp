@@ -132,6 +132,66 @@ TEST_F(CallbackTest, OddByteLengthLeavesTheLastByte) {
   EXPECT_EQ(snd.position, 1);
 }
 
+// The callback in its plain form: value by value through SAMPLEGet.
+void plainCallback(SDLSND* snd, uint8_t* buffer, int length) {
+  if (snd == nullptr || buffer == nullptr || length <= 0) return;
+  if (snd->queue == nullptr || snd->queue->count == 0) return;
+  auto* head = static_cast<const SAMPLE*>(LISTGet(snd->queue, 0));
+  for (int n = length / 2; n > 0; --n, buffer += 2) {
+    const auto v = static_cast<uint32_t>(SAMPLEGet(head, snd->position));
+    buffer[0] = static_cast<uint8_t>(v & 0xFFu);
+    buffer[1] = static_cast<uint8_t>((v >> 8) & 0xFFu);
+    snd->position += 1;
+    if (head == nullptr || snd->position >= head->length) {
+      LISTRemove(snd->queue, 0);
+      snd->position = 0;
+      if (snd->queue->count == 0) break;
+      head = static_cast<const SAMPLE*>(LISTGet(snd->queue, 0));
+    }
+  }
+}
+
+// Random queues (empty samples, null entries, a sample without storage, values
+// of any size) played in buffers of random lengths, odd ones included, and from
+// odd positions, against the plain form.
+TEST_F(CallbackTest, RunsMatchThePlainFormOnRandomQueues) {
+  uint32_t state = 7130;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state;
+  };
+  for (int32_t length : {0, 1, 7, 8, 9, 4095, 4096, 9000}) {
+    std::vector<int32_t> v(static_cast<size_t>(length));
+    for (int32_t& x : v) x = static_cast<int32_t>(next());
+    add(v);
+  }
+  samples[2]->length = 5;  // storage for 7 values, 5 in use
+  SAMPLE* bare = add({1, 2, 3});
+  std::free(bare->samples);  // plays as zeros for its length
+  bare->samples = nullptr;
+  SDLSND plain{};
+  plain.queue = LISTNew();
+  for (int round = 0; round < 300; ++round) {
+    while (snd.queue->count < 3) {
+      const uint32_t pick = next() % (samples.size() + 1);
+      SAMPLE* s = pick < samples.size() ? samples[pick] : nullptr;
+      LISTAdd(snd.queue, s);
+      LISTAdd(plain.queue, s);
+    }
+    if (round % 17 == 5) snd.position = plain.position = static_cast<int32_t>(next() % 12000) - 2;
+    const int bytes = static_cast<int>(next() % 20000);
+    std::vector<uint8_t> fast(static_cast<size_t>(bytes) + 1, untouched);
+    std::vector<uint8_t> slow = fast;
+    SDLSNDCallback(&snd, fast.data(), bytes);
+    plainCallback(&plain, slow.data(), bytes);
+    ASSERT_EQ(fast, slow) << "round " << round;
+    ASSERT_EQ(snd.position, plain.position);
+    ASSERT_EQ(snd.queue->count, plain.queue->count);
+    for (int32_t i = 0; i < snd.queue->count; ++i) ASSERT_EQ(snd.queue->items[i], plain.queue->items[i]);
+  }
+  LISTFree(&plain.queue);
+}
+
 // Bytes the device played, collected by the back end's audio hook.
 void collect(const uint8_t* bytes, int length, void* user) {
   auto* heard = static_cast<std::vector<uint8_t>*>(user);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include <SDL.h>
@@ -185,6 +186,35 @@ constexpr int32_t histogramSize = 64;  // allocations per frame; the last bucket
 constexpr int32_t framesPerHour = 25 * 3600;
 constexpr uint64_t displaySurfaces = 2;  // made and freed by every shown picture
 constexpr uint64_t noteAllowance = 4;    // the music's scratch buffers when a note is mixed
+constexpr int32_t heapEvery = 25;        // frames between readings of the C library's figure
+constexpr int64_t allocatorSlack = 64 * 1024;  // resident growth the heap's layout may take
+constexpr int32_t maxKeys = 1 << 16;
+constexpr uint32_t keyPeriod = 40;       // milliseconds per script frame, as the capture's
+
+// The keys a script may press, named as the capture tool names them; "quit" asks to
+// close the window.
+struct KeyName {
+  const char* name;
+  SDLKey symbol;
+  SDLMod modifiers;
+};
+constexpr KeyName keyNames[] = {
+    {"escape", SDLK_ESCAPE, KMOD_NONE}, {"q", SDLK_q, KMOD_NONE},      {"Q", SDLK_q, KMOD_LSHIFT},
+    {"space", SDLK_SPACE, KMOD_NONE},   {"5", SDLK_5, KMOD_NONE},      {"6", SDLK_6, KMOD_NONE},
+    {"8", SDLK_8, KMOD_NONE},           {"b", SDLK_b, KMOD_NONE},      {"g", SDLK_g, KMOD_NONE},
+    {"i", SDLK_i, KMOD_NONE},           {"m", SDLK_m, KMOD_NONE},      {"r", SDLK_r, KMOD_NONE},
+    {"u", SDLK_u, KMOD_NONE},           {"f2", SDLK_F2, KMOD_NONE},    {"f7", SDLK_F7, KMOD_NONE},
+    {"kp5", SDLK_KP5, KMOD_NONE},       {"1", SDLK_1, KMOD_NONE},      {"2", SDLK_2, KMOD_NONE},
+    {"3", SDLK_3, KMOD_NONE},           {"4", SDLK_4, KMOD_NONE},      {"7", SDLK_7, KMOD_NONE},
+    {"9", SDLK_9, KMOD_NONE},           {"left", SDLK_LEFT, KMOD_NONE}, {"lshift", SDLK_LSHIFT, KMOD_LSHIFT},
+};
+constexpr const char* quitName = "quit";
+
+// A scripted press: the script frame and the key, or null for a request to quit.
+struct ScriptedKey {
+  uint32_t frame;
+  const KeyName* key;
+};
 
 // Memory at one shown frame.
 struct Memory {
@@ -202,6 +232,7 @@ struct Run {
   DemoScene scene;
   int32_t number;       // 1 for the first run of this scene
   int32_t frames;
+  int32_t cycleFrame;   // frames of the endless cycle before it began
   int32_t firstTag;
   int32_t lastTag;
   Live setup;           // live blocks of its set-up
@@ -225,11 +256,13 @@ struct Soak {
   bool inCycle;         // the endless cycle has begun
   int32_t warmRuns;     // runs before it: the first cycle and the rare rounds
   int32_t cycleFrames;
+  int32_t keyCount;     // scripted presses; with a script the show starts at once
+  ScriptedKey keys[maxKeys];
   int32_t lastFrame;    // frame counter at the last shown frame
   bool fadeSeen;        // a fade-out step was shown since the last frame
   bool quitQueued;
   int32_t shows;
-  Memory previous;
+  Memory previous;      // the figures last taken
   Memory startUp;
   uint64_t allocationsAtFrame;
   int32_t runCount;
@@ -296,15 +329,21 @@ uint64_t anonymousResident() {
   return (resident - shared) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
-Memory measure() {
+// The figures now; the C library's heap figure walks its free lists, so frames that
+// do not ask for it keep the last one taken.
+Memory measure(bool withHeap) {
   Memory m{};
   m.live = ledger.total;
   for (int32_t i = 0; i < soak.runCount; ++i) {
     add(m.loops, soak.runs[i].loop);
     if (soak.runs[i].number > 1) add(m.sets, soak.runs[i].setup);
   }
-  const struct mallinfo2 info = mallinfo2();
-  m.heap = info.uordblks + info.hblkhd;
+  if (withHeap) {
+    const struct mallinfo2 info = mallinfo2();
+    m.heap = info.uordblks + info.hblkhd;
+  } else {
+    m.heap = soak.previous.heap;
+  }
   m.rss = anonymousResident();
   return m;
 }
@@ -355,12 +394,13 @@ void beginRun(int32_t tag) {
   run.scene = demo.scene;
   run.number = runNumber(demo.scene);
   run.frames = 1;
+  run.cycleFrame = soak.cycleFrames;
   run.firstTag = run.lastTag = tag;
   run.setup = ledger.pending;
   ledger.pending = Live{};
   run.before = soak.runCount > 0 ? soak.runs[soak.runCount - 1].last : soak.startUp;
   ++soak.runCount;
-  run.first = run.last = measure();
+  run.first = run.last = soak.previous = measure(true);
 }
 
 // A frame of the loop: the stretch since the last frame belongs to the loop; the
@@ -370,7 +410,8 @@ void continueRun(Run& run, int32_t tag, uint64_t allocations) {
   run.lastTag = tag;
   add(run.loop, ledger.pending);
   ledger.pending = Live{};
-  const Memory now = measure();
+  const Memory now = measure(run.frames % heapEvery == 0);
+  soak.previous = now;
   const bool moved = now.live.bytes != run.last.live.bytes || now.live.blocks != run.last.live.blocks ||
                      now.heap != run.last.heap || now.rss != run.last.rss;
   if (moved) {
@@ -470,27 +511,37 @@ int32_t restFailures(int32_t cycleEnd) {
   return failures;
 }
 
-// Once warmed up, the resident set at a scene end never tops the highest before it,
-// unless the live heap tops its own highest at the same time (a larger set of shapes
-// than ever before).
+// Once warmed up, the resident set may rise only where the live heap changes, at the
+// objects scene's set-up, and all in all by no more than the live heap's highest
+// value rose (a larger set of shapes than ever before) and the allocator's slack.
 int32_t residentFailures(int32_t warmEnd) {
   int32_t failures = 0;
-  uint64_t highestRss = soak.runs[warmEnd].last.rss;
+  const Memory& warm = soak.runs[warmEnd].last;
+  uint64_t highestRss = warm.rss;
   int64_t highestLive = 0;
   for (int32_t i = 0; i <= warmEnd; ++i)
     if (soak.runs[i].last.live.bytes > highestLive) highestLive = soak.runs[i].last.live.bytes;
+  const int64_t warmLive = highestLive;
   for (int32_t i = warmEnd + 1; i < soak.runCount; ++i) {
     const Run& run = soak.runs[i];
-    if (run.last.rss > highestRss) {
-      const bool withLive = run.last.live.bytes > highestLive;
-      if (!withLive) ++failures;
-      std::printf("%s: %s run %" PRId32 " ends with rss %" PRIu64 " kB (highest before %" PRIu64
-                  " kB), live %" PRId64 " B (highest before %" PRId64 " B)\n",
-                  withLive ? "NOTE" : "CLIMB", sceneName(run.scene), run.number, run.last.rss / 1024,
-                  highestRss / 1024, run.last.live.bytes, highestLive);
-      highestRss = run.last.rss;
-    }
     if (run.last.live.bytes > highestLive) highestLive = run.last.live.bytes;
+    if (run.last.rss <= highestRss) continue;
+    const bool allowed = run.scene == DemoScene::Objects;
+    if (!allowed) ++failures;
+    std::printf("%s: %s run %" PRId32 " ends with rss %" PRIu64 " kB (highest before %" PRIu64
+                " kB), live %" PRId64 " B\n",
+                allowed ? "NOTE" : "CLIMB", sceneName(run.scene), run.number, run.last.rss / 1024,
+                highestRss / 1024, run.last.live.bytes);
+    highestRss = run.last.rss;
+  }
+  const int64_t rise = difference(highestRss, warm.rss);
+  const int64_t bound = highestLive - warmLive + allocatorSlack;
+  std::printf("soak: rss rose %" PRId64 " kB after warming up; the live heap's highest rose %" PRId64
+              " B (allowed: that and %" PRId64 " kB)\n",
+              rise / 1024, highestLive - warmLive, allocatorSlack / 1024);
+  if (rise > bound) {
+    std::puts("CLIMB: the resident set rose more than the live heap allows");
+    ++failures;
   }
   return failures;
 }
@@ -501,6 +552,25 @@ int32_t firstCycleEnd() {
   for (int32_t i = 0; i < soak.runCount; ++i)
     if (soak.runs[i].number == 1) end = i;
   return end;
+}
+
+// Per scene: its runs, their frames and the cycle frame at which its last run began.
+void printScenes() {
+  for (const DemoScene scene : {DemoScene::Words, DemoScene::Objects, DemoScene::Scrollers,
+                                DemoScene::Stars, DemoScene::Curves}) {
+    int32_t runs = 0;
+    int64_t frames = 0;
+    int32_t lastStart = -1;
+    for (int32_t i = 0; i < soak.runCount; ++i) {
+      if (soak.runs[i].scene != scene) continue;
+      ++runs;
+      frames += soak.runs[i].frames;
+      lastStart = soak.runs[i].cycleFrame;
+    }
+    std::printf("soak: scene %-9s %4" PRId32 " runs %6" PRId64 " frames, last begun at cycle frame %" PRId32
+                "\n",
+                sceneName(scene), runs, frames, lastStart);
+  }
 }
 
 // Prints the last run, the totals and the verdict; exits with status 1 on growth.
@@ -522,12 +592,13 @@ void report() {
     if (run.mostOnNoteFrames > mostOnNotes) mostOnNotes = run.mostOnNoteFrames;
   }
   const int32_t cycleEnd = firstCycleEnd();
-  const int32_t warmEnd = soak.warmRuns > 0 ? soak.warmRuns - 1 : 0;
+  const int32_t warmEnd = soak.warmRuns > 0 ? soak.warmRuns - 1 : cycleEnd;
   const Memory& settled = soak.runs[cycleEnd].last;
   const Memory& warm = soak.runs[warmEnd].last;
   const Memory& end = soak.runs[soak.runCount - 1].last;
   std::printf("soak: %" PRId32 " scene runs, %" PRId64 " frames, %.2f hours of show time\n",
               soak.runCount, frames, static_cast<double>(HEADLESSTicks()) / 3.6e6);
+  printScenes();
   std::printf("soak: after the first cycle live %" PRId64 " B (rest %" PRId64 "), malloc %" PRIu64
               " B, rss %" PRIu64 " kB; at the end live %" PRId64 " B (rest %" PRId64 "), malloc %" PRIu64
               " B, rss %" PRIu64 " kB\n",
@@ -550,6 +621,45 @@ void report() {
   if (failures != 0) std::_Exit(1);
 }
 
+// The key of a name, or null.
+const KeyName* keyNamed(const char* name, size_t length) {
+  for (const KeyName& key : keyNames)
+    if (std::strlen(key.name) == length && std::strncmp(key.name, name, length) == 0) return &key;
+  return nullptr;
+}
+
+// Reads FRAME:KEY pairs separated by commas into the script.
+bool parseKeys(const char* text) {
+  const char* item = text;
+  while (*item != '\0') {
+    const char* end = std::strchr(item, ',');
+    if (end == nullptr) end = item + std::strlen(item);
+    char* colon = nullptr;
+    errno = 0;
+    const unsigned long frame = std::strtoul(item, &colon, 10);
+    if (colon == item || *colon != ':' || colon >= end || errno != 0 || frame > 10000000) return false;
+    const char* name = colon + 1;
+    const auto length = static_cast<size_t>(end - name);
+    const KeyName* key = keyNamed(name, length);
+    const bool quit = length == std::strlen(quitName) && std::strncmp(name, quitName, length) == 0;
+    if ((key == nullptr && !quit) || soak.keyCount == maxKeys) return false;
+    soak.keys[soak.keyCount++] = ScriptedKey{static_cast<uint32_t>(frame), key};
+    item = *end == ',' ? end + 1 : end;
+  }
+  return soak.keyCount > 0;
+}
+
+// Queues every scripted press at its frame's time; before the show starts, so that
+// the back end's event queue is part of the start-up.
+void queueKeys() {
+  for (int32_t i = 0; i < soak.keyCount; ++i) {
+    const ScriptedKey& key = soak.keys[i];
+    const uint32_t at = key.frame * keyPeriod;
+    if (key.key == nullptr) HEADLESSQueueQuit(at);
+    else HEADLESSQueueKey(at, key.key->symbol, key.key->modifiers);
+  }
+}
+
 bool parseCount(const char* text, int32_t& value) {
   char* end = nullptr;
   errno = 0;
@@ -562,12 +672,14 @@ bool parseCount(const char* text, int32_t& value) {
 [[noreturn]] void usage(const char* problem) {
   std::fprintf(stderr,
                "velk7130-soak: %s\n"
-               "usage: velk7130-soak [--frames N | --hours H] [--rare K] [--verbose]\n"
-               "  --frames N    frames of the endless cycle (default %d: one hour at 25 per second)\n"
-               "  --hours H     the same in whole hours of show time\n"
-               "  --rare K      the stars and curves scenes run K more times after the first\n"
-               "                cycle, before the endless one (default 2)\n"
-               "  --verbose     print every loop frame at which a memory figure moved\n",
+               "usage: velk7130-soak [--frames N | --hours H] [--rare K] [--keys SCRIPT] [--verbose]\n"
+               "  --frames N     frames of the endless cycle (default %d: one hour at 25 per second)\n"
+               "  --hours H      the same in whole hours of show time\n"
+               "  --rare K       the stars and curves scenes run K more times after the first\n"
+               "                 cycle, before the endless one (default 2)\n"
+               "  --keys SCRIPT  FRAME:KEY presses at FRAME times 40 ms, named as the capture\n"
+               "                 tool names them; the show then starts its cycle at once\n"
+               "  --verbose      print every loop frame at which a memory figure moved\n",
                problem, framesPerHour);
   std::exit(2);
 }
@@ -591,6 +703,8 @@ void parseArguments(int argc, char** argv) {
       soak.frames = number * framesPerHour;
     } else if (std::strcmp(option, "--rare") == 0 && parseCount(value, number)) {
       soak.rareRounds = number;
+    } else if (std::strcmp(option, "--keys") == 0 && soak.keyCount == 0) {
+      if (!parseKeys(value)) usage("--keys wants FRAME:KEY pairs of known keys");
     } else {
       usage("bad option or value");
     }
@@ -619,9 +733,14 @@ int main(int argc, char** argv) {
   std::atexit(SDL_Quit);
   std::atexit(report);
   HEADLESSSetShowHook(onShow, nullptr);
+  queueKeys();
   DemoInit();
-  soak.startUp = measure();
+  soak.startUp = soak.previous = measure(true);
   soak.lastFrame = FPSFrameCount();
+  if (soak.keyCount > 0) {
+    soak.inCycle = true;
+    DemoRun(DemoScene::Words);
+  }
   SceneWords();
   SceneObjects();
   SceneScrollers();

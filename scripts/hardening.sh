@@ -1,0 +1,236 @@
+#!/usr/bin/env bash
+# Reliability checks, run after the plain build and tests: every test and whole
+# captures under the address and undefined-behaviour checkers, the audio output under
+# the thread checker with SDL's own audio thread, the shape text fuzzer, a key storm,
+# a soak, and captures that must hash the same from every compiler and optimisation
+# level. One PASS or FAIL line per stage; the exit status is non-zero on any FAIL.
+#
+#   HARDENING_DIR=DIR        builds, logs and outputs (default: build-hardening)
+#   HARDENING_STAGES="..."   run only these stages (default: all, in this order):
+#                            asan-tests asan-captures tsan-audio fuzz storm soak determinism
+#   HARDENING_FUZZ_SECONDS=N fuzzing time (default 60)
+#   HARDENING_SOAK_HOURS=N   hours of show time soaked (default 1)
+#   HARDENING_FULL=1         determinism over g++ and clang++ at -O0 and -O2, not two of them
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+source scripts/deps.sh
+need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" clang
+clang_major=$(clang++ --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
+need_packages "libclang-rt-${clang_major}-dev"
+command -v python3 >/dev/null || need_packages python3
+
+out=${HARDENING_DIR:-build-hardening}
+mkdir -p "$out/logs"
+out=$(cd "$out" && pwd)
+jobs=$(nproc)
+stages=${HARDENING_STAGES:-asan-tests asan-captures tsan-audio fuzz storm soak determinism}
+fuzz_seconds=${HARDENING_FUZZ_SECONDS:-60}
+soak_hours=${HARDENING_SOAK_HOURS:-1}
+storm_frames=50000
+storm_events=10000
+determinism_frames=4000
+determinism_keys="100:g,300:b,500:space,900:m,1500:8,2000:space,2600:6,3000:5,3500:r"
+
+# The checkers stop at the first finding. Leak detection stays on everywhere: the
+# show frees nothing at exit, but all it keeps is reachable from its globals, which
+# the leak checker does not report. The image tests ask for a buffer too large to
+# exist, so the allocator must return null as the C library's does.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:allocator_may_return_null=1:detect_stack_use_after_return=1:strict_init_order=1"
+export LSAN_OPTIONS="suppressions=$root/hardening/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+failed=()
+
+# configure DIR CXX CMAKE-ARGUMENTS...: a build directory of its own per variant.
+configure() {
+  local dir=$1 cxx=$2
+  shift 2
+  CXX=$cxx cmake -S . -B "$dir" "$@" >/dev/null
+}
+
+# build DIR TARGET...: the icons are rendered while building, by a tool that does not
+# free its objects before it exits; the leak checker is for the show, not for that.
+build() {
+  local dir=$1
+  shift
+  ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" cmake --build "$dir" -j"$jobs" ${1:+--target "$@"} >/dev/null
+}
+
+# Checker builds: -O1 keeps them quick enough for whole captures.
+build_asan() {
+  configure "$out/asan" g++ -DVELK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" && build "$out/asan"
+}
+
+# optimised DIR CXX LEVEL: the capture and the soak built at one optimisation level.
+optimised() {
+  configure "$1" "$2" -DVELK_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
+    "-DCMAKE_CXX_FLAGS_RELEASE=$3" && build "$1" velk7130-capture velk7130-soak
+}
+
+# run_stage NAME FUNCTION: runs it with its output in the stage's log; the function
+# leaves its figures in $figures.
+run_stage() {
+  local name=$1 function=$2 log="$out/logs/$1.log" start=$SECONDS
+  figures=""
+  if "$function" >"$log" 2>&1; then
+    echo "PASS: $name ($((SECONDS - start)) s) $figures"
+  else
+    echo "FAIL: $name ($((SECONDS - start)) s) $figures; the end of $log:"
+    tail -n 30 "$log" | sed 's/^/    /'
+    failed+=("$name")
+  fi
+}
+
+stage_asan_tests() {
+  build_asan || return 1
+  ctest --test-dir "$out/asan" -j"$jobs" --output-on-failure || return 1
+  figures="$(ctest --test-dir "$out/asan" -N | sed -n 's/^Total Tests: //p') tests, address + undefined, leaks on"
+}
+
+# One full natural cycle (words 1001, objects 1501, scrollers 1000 frames and the
+# start of the next) with video and sound, then each rare scene through --scene.
+stage_asan_captures() {
+  [ -x "$out/asan/velk7130-capture" ] || build_asan || return 1
+  local capture="$out/asan/velk7130-capture" dir="$out/captures"
+  mkdir -p "$dir"
+  # The video goes through a pipe: a whole cycle of it would take 2.8 GB of disk.
+  rm -f "$dir/cycle.y4m" && mkfifo "$dir/cycle.y4m" || return 1
+  cat "$dir/cycle.y4m" >/dev/null &
+  local reader=$!
+  if ! "$capture" --frames 3600 --video "$dir/cycle.y4m" --wav "$dir/cycle.wav" --stats --quiet; then
+    kill "$reader" 2>/dev/null
+    return 1
+  fi
+  wait "$reader"
+  "$capture" --scene stars --frames 1100 --stats --quiet || return 1
+  "$capture" --scene curves --frames 1100 --stats --quiet || return 1
+  rm -f "$dir/cycle.y4m" "$dir/cycle.wav"
+  figures="cycle 3600 frames with video and sound, stars and curves 1100 frames each"
+}
+
+stage_tsan_audio() {
+  configure "$out/tsan" g++ -DVELK_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" || return 1
+  build "$out/tsan" velk7130-audiothread sdlsnd_test music_test platform_test || return 1
+  local result
+  result=$("$out/tsan/hardening/velk7130-audiothread" --seconds 3) || { echo "$result"; return 1; }
+  echo "$result"
+  for suite in sdlsnd_test music_test platform_test; do "$out/tsan/tests/$suite" || return 1; done
+  figures="${result#audio thread: }"
+  figures="${figures%: PASS}"
+}
+
+stage_fuzz() {
+  local dir="$out/fuzz"
+  CXX=clang++ cmake -S fuzz -B "$dir" >/dev/null && build "$dir" || return 1
+  mkdir -p "$dir/work"
+  ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" "$dir/shapetext_fuzz" -dict=fuzz/shapetext.dict \
+    -max_total_time="$fuzz_seconds" -print_final_stats=1 -artifact_prefix="$dir/" \
+    "$dir/work" fuzz/corpus "$dir/seeds" || return 1
+  local runs coverage
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/logs/fuzz.log")
+  coverage=$(grep -o 'cov: [0-9]* ft: [0-9]* corp: [0-9]*' "$out/logs/fuzz.log" | tail -n 1)
+  figures="$runs inputs in $fuzz_seconds s, $coverage inputs"
+}
+
+# A seeded storm of presses of every key, command or not, through a capture under the
+# checkers and through the soak, which tells how the scenes went and what memory did.
+stage_storm() {
+  [ -x "$out/asan/velk7130-capture" ] || build_asan || return 1
+  [ -x "$out/gcc-O2/hardening/velk7130-soak" ] || optimised "$out/gcc-O2" g++ -O2 || return 1
+  local keys stats report
+  keys=$(python3 scripts/keystorm.py --seed 7130 --events "$storm_events" --frames "$storm_frames") || return 1
+  stats=$("$out/asan/velk7130-capture" --frames "$storm_frames" --keys "$keys" --stats --quiet) || return 1
+  echo "capture: $stats"
+  report=$("$out/gcc-O2/hardening/velk7130-soak" --frames 100000000 --keys "$keys")
+  local status=$?
+  echo "$report"
+  [ $status -eq 0 ] || return 1
+  # Every scene of the cycle ran again and again and was still starting near the end.
+  local total
+  total=$(sed -n 's/^soak: [0-9]* scene runs, \([0-9]*\) frames.*/\1/p' <<<"$report")
+  for scene in words objects scrollers; do
+    local line runs last
+    line=$(grep "^soak: scene $scene " <<<"$report")
+    runs=$(awk '{print $4}' <<<"$line")
+    last=$(awk '{print $NF}' <<<"$line")
+    if [ "${runs:-0}" -lt 100 ] || [ "${last:--1}" -lt $((total * 9 / 10)) ]; then
+      echo "the $scene scene stopped coming round: $line"
+      return 1
+    fi
+  done
+  local ran runs
+  ran=$(grep '^soak: scene' <<<"$report" | awk '$4 > 0 {print $3}' | tr '\n' ' ')
+  runs=$(sed -n 's/^soak: \([0-9]*\) scene runs.*/\1/p' <<<"$report")
+  figures="$storm_events presses in $storm_frames frames: $runs scene runs of ${ran% }, exit 0, no growth"
+}
+
+stage_soak() {
+  [ -x "$out/gcc-O2/hardening/velk7130-soak" ] || optimised "$out/gcc-O2" g++ -O2 || return 1
+  "$out/gcc-O2/hardening/velk7130-soak" --hours "$soak_hours" --rare 2 || return 1
+  figures=$(grep -o '[0-9.]* hours of show time' "$out/logs/soak.log")
+}
+
+# hash_capture BINARY NAME: the video and sound of the fixed script, hashed.
+hash_capture() {
+  local dir="$out/determinism"
+  mkdir -p "$dir"
+  rm -f "$dir/$2.y4m" && mkfifo "$dir/$2.y4m" || return 1
+  sha256sum <"$dir/$2.y4m" >"$dir/$2.video" &
+  local reader=$!
+  if ! "$1" --frames "$determinism_frames" --keys "$determinism_keys" --video "$dir/$2.y4m" \
+    --wav "$dir/$2.wav" --quiet; then
+    kill "$reader" 2>/dev/null
+    return 1
+  fi
+  wait "$reader"
+  echo "$2 $(cut -d' ' -f1 "$dir/$2.video") $(sha256sum <"$dir/$2.wav" | cut -d' ' -f1)"
+  rm -f "$dir/$2.y4m" "$dir/$2.wav"
+}
+
+# The same capture from g++ and clang++, optimised and not, and under the checkers.
+stage_determinism() {
+  local variants=("gcc-O2 g++ -O2" "clang-O0 clang++ -O0")
+  [ "${HARDENING_FULL:-0}" = 1 ] && variants+=("gcc-O0 g++ -O0" "clang-O2 clang++ -O2")
+  local lines=() names=() variant line
+  for variant in "${variants[@]}"; do
+    set -- $variant
+    [ -x "$out/$1/velk7130-capture" ] || optimised "$out/$1" "$2" "$3" || return 1
+    line=$(hash_capture "$out/$1/velk7130-capture" "$1") || return 1
+    lines+=("$line")
+    names+=("$1")
+  done
+  [ -x "$out/asan/velk7130-capture" ] || build_asan || return 1
+  line=$(hash_capture "$out/asan/velk7130-capture" asan-ubsan) || return 1
+  lines+=("$line")
+  names+=(asan-ubsan)
+  printf '%s\n' "${lines[@]}"
+  local distinct video sound
+  distinct=$(printf '%s\n' "${lines[@]}" | cut -d' ' -f2- | sort -u | wc -l)
+  read -r _ video sound <<<"${lines[0]}"
+  figures="${names[*]}: video ${video:0:16}, sound ${sound:0:16}"
+  [ "$distinct" -eq 1 ] || { figures="the hashes differ between ${names[*]}"; return 1; }
+}
+
+for stage in $stages; do
+  case $stage in
+    asan-tests) run_stage "$stage" stage_asan_tests ;;
+    asan-captures) run_stage "$stage" stage_asan_captures ;;
+    tsan-audio) run_stage "$stage" stage_tsan_audio ;;
+    fuzz) run_stage "$stage" stage_fuzz ;;
+    storm) run_stage "$stage" stage_storm ;;
+    soak) run_stage "$stage" stage_soak ;;
+    determinism) run_stage "$stage" stage_determinism ;;
+    *) echo "FAIL: unknown stage $stage"; failed+=("$stage") ;;
+  esac
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "hardening: FAIL (${failed[*]})"
+  exit 1
+fi
+echo "hardening: PASS"
