@@ -229,8 +229,6 @@ for stage in $stages; do
   esac
 done
 
-if [ ${#failed[@]} -gt 0 ]; then
-  echo "hardening: FAIL (${failed[*]})"
-  exit 1
-fi
-echo "hardening: PASS"
+total=$(wc -w <<<"$stages")
+echo "hardening: $((total - ${#failed[@]})) passed, ${#failed[@]} failed"
+[ ${#failed[@]} -eq 0 ] || { echo "failed stages: ${failed[*]}"; exit 1; }

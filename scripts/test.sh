@@ -9,3 +9,4 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$jobs" >/dev/null
 ctest --test-dir build --output-on-failure -j"$jobs"
+[ "${VELK_HARDENING:-1}" = 0 ] || bash scripts/hardening.sh  # VELK_HARDENING=0 skips it

@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
+// SSE2 where the compiler targets it; VELK_NO_SSE2 builds the portable form
+// alone, so that the tests can check it too.
+#if defined(__SSE2__) && !defined(VELK_NO_SSE2)
+#define IMG_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -57,7 +60,7 @@ uint32_t fadePixel(uint32_t pixel, uint32_t color) {
   return (rb & rbKeep) | (g & gKeep);
 }
 
-#if defined(__SSE2__)
+#if defined(IMG_SSE2)
 // Fades the four pixels at p with a saturating byte subtraction.
 void fadeBlock(uint32_t* p, __m128i fade, __m128i keep) {
   auto* block = reinterpret_cast<__m128i*>(p);
@@ -68,7 +71,7 @@ void fadeBlock(uint32_t* p, __m128i fade, __m128i keep) {
 // Fades count pixels, eight at a time where SSE2 is there.
 void fadePixels(uint32_t* pixels, size_t count, uint32_t color) {
   size_t i = 0;
-#if defined(__SSE2__)
+#if defined(IMG_SSE2)
   const __m128i fade = _mm_set1_epi32(static_cast<int>(color & colorMask));
   const __m128i keep = _mm_set1_epi32(static_cast<int>(colorMask));
   for (; i + 8 <= count; i += 8) {
@@ -178,13 +181,13 @@ bool lineInside(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint
   uint32_t* p = image->pixels + static_cast<ptrdiff_t>(y0) * width + x0;
   int32_t error = majorDiff >> 1;
   *p = color;
-  // The minor step is taken through a mask rather than a branch: which steps
-  // take it follows the slope and would defeat the branch predictor.
   for (int32_t k = 0; k < majorDiff; ++k) {
+    p += majorStride;
     error -= minorDiff;
-    const int32_t borrow = -static_cast<int32_t>(error <= 0);
-    error += majorDiff & borrow;
-    p += majorStride + (minorStride & borrow);
+    if (error <= 0) {
+      error += majorDiff;
+      p += minorStride;
+    }
     *p = color;
   }
   return true;

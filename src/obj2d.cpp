@@ -20,12 +20,24 @@
 
 namespace {
 
+// Segment boxes the contact test keeps at hand for one object: more than any
+// built-in shape has segments.
+constexpr int32_t keptBoxes = 64;
+
 // The bounding box of one segment or of several, edges included.
 struct Box {
   int32_t left;
   int32_t top;
   int32_t right;
   int32_t bottom;
+};
+
+// The boxes of up to keptBoxes whole segments of one object, in list order, and
+// the box around all of its whole segments.
+struct Boxes {
+  int32_t count;  // whole segments seen
+  Box cover;
+  Box kept[keptBoxes];
 };
 
 // Wrapping 32-bit sum, difference and product of signed values, as VEC2D computes them.
@@ -69,31 +81,35 @@ int32_t distance2(const VEC2D* a, const VEC2D* b) {
   return add(mul(dx, dx), mul(dy, dy));
 }
 
-// The rotation of one transform: the sine and cosine of its angle, looked up once
-// for all points. Angle 0 leaves points exact, as VEC2DRotate does.
-struct Turn {
+// One transform as four factors and an offset. Scaling then rotating gives
+// x' = (c sx x - s sy y) >> 15 and y' = (s sx x + c sy y) >> 15, and since every
+// product and sum wraps modulo 2^32 before the shift, c sx and the others can be
+// multiplied out once for all points. Angle 0 leaves the scaled points exact, as
+// VEC2DRotate does.
+struct Transform {
   bool rotates;
-  int32_t sine;
-  int32_t cosine;
+  int32_t xx;  // c sx, or sx without a rotation
+  int32_t xy;  // -s sy
+  int32_t yx;  // s sx
+  int32_t yy;  // c sy, or sy without a rotation
+  VEC2D offset;
 };
 
-Turn turnOf(int32_t angle) {
-  if (angle == 0) return Turn{false, 0, 0};
-  const auto a = static_cast<uint32_t>(angle);
-  return Turn{true, SINETable[a & SINEMask], SINETable[(a + 256u) & SINEMask]};
+Transform transformOf(const OBJ2D* object) {
+  const VEC2D& scale = *object->scale;
+  if (object->angle == 0) return Transform{false, scale.x, 0, 0, scale.y, *object->position};
+  const auto a = static_cast<uint32_t>(object->angle);
+  const int32_t s = SINETable[a & SINEMask];
+  const int32_t c = SINETable[(a + 256u) & SINEMask];
+  return Transform{true, mul(c, scale.x), mul(-s, scale.y), mul(s, scale.x), mul(c, scale.y), *object->position};
 }
 
-// VEC2DMul by the scale, VEC2DRotate by the turn, VEC2DAdd of the offset, in one go.
-void transformPoint(VEC2D* p, const VEC2D& scale, const Turn& turn, const VEC2D& offset) {
-  int32_t x = mul(p->x, scale.x);
-  int32_t y = mul(p->y, scale.y);
-  if (turn.rotates) {
-    const int32_t turnedX = sub(mul(turn.cosine, x), mul(turn.sine, y)) >> 15;
-    y = add(mul(turn.sine, x), mul(turn.cosine, y)) >> 15;
-    x = turnedX;
-  }
-  p->x = add(x, offset.x);
-  p->y = add(y, offset.y);
+// VEC2DMul by the scale, VEC2DRotate by the angle, VEC2DAdd of the position.
+void transformPoint(VEC2D* p, const Transform& t) {
+  const int32_t x = t.rotates ? add(mul(t.xx, p->x), mul(t.xy, p->y)) >> 15 : mul(t.xx, p->x);
+  const int32_t y = t.rotates ? add(mul(t.yx, p->x), mul(t.yy, p->y)) >> 15 : mul(t.yy, p->y);
+  p->x = add(x, t.offset.x);
+  p->y = add(y, t.offset.y);
 }
 
 // The box of a segment with both ends; false for a missing segment or end.
@@ -109,15 +125,6 @@ bool boxOf(const SEG2D* segment, Box& box) {
 bool meet(const Box& a, const Box& b) {
   return b.left <= a.right && b.right >= a.left && b.top <= a.bottom && b.bottom >= a.top;
 }
-
-// The boxes of up to keptBoxes whole segments of one object, in list order, and
-// the box around all of its whole segments.
-constexpr int32_t keptBoxes = 64;  // more than any built-in shape has segments
-struct Boxes {
-  int32_t count;  // whole segments seen
-  Box cover;
-  Box kept[keptBoxes];
-};
 
 // Gathers the boxes of the whole segments of the list; false when there is none.
 bool gather(const LIST* segments, Boxes& boxes) {
@@ -252,7 +259,8 @@ void OBJ2DCopy(const OBJ2D* source, OBJ2D* destination) {
   void* const* from = source->points->items;
   void* const* to = destination->points->items;
   for (int32_t i = source->points->count - 1; i >= 0; --i) {
-    if (from[i] != nullptr && to[i] != nullptr) *static_cast<VEC2D*>(to[i]) = *static_cast<const VEC2D*>(from[i]);
+    if (from[i] == nullptr || to[i] == nullptr) continue;
+    *static_cast<VEC2D*>(to[i]) = *static_cast<const VEC2D*>(from[i]);
   }
   VEC2DCopy(source->position, destination->position);
   VEC2DCopy(source->scale, destination->scale);
@@ -283,12 +291,10 @@ OBJ2D* OBJ2DClone(const OBJ2D* source) {
 // the segments' own ends, never the scale or the position, so both are read once.
 void OBJ2DTransform(OBJ2D* object) {
   if (!whole(object)) { OBJ2DError(); return; }
-  const VEC2D scale = *object->scale;
-  const VEC2D offset = *object->position;
-  const Turn turn = turnOf(object->angle);
+  const Transform transform = transformOf(object);
   void* const* points = object->points->items;
   for (int32_t i = object->points->count - 1; i >= 0; --i) {
-    if (points[i] != nullptr) transformPoint(static_cast<VEC2D*>(points[i]), scale, turn, offset);
+    if (points[i] != nullptr) transformPoint(static_cast<VEC2D*>(points[i]), transform);
   }
 }
 
@@ -311,17 +317,15 @@ void OBJ2DDraw(const OBJ2D* object, IMG* image) {
 void OBJ2DDrawTransformed(const OBJ2D* object, IMG* image) {
   if (!whole(object)) { OBJ2DError(); return; }
   if (image == nullptr) { OBJ2DError(); return; }
-  const VEC2D scale = *object->scale;
-  const VEC2D offset = *object->position;
-  const Turn turn = turnOf(object->angle);
+  const Transform transform = transformOf(object);
   void* const* segments = object->segments->items;
   for (int32_t i = object->segments->count - 1; i >= 0; --i) {
     const auto* s = static_cast<const SEG2D*>(segments[i]);
     if (s == nullptr || s->start == nullptr || s->end == nullptr) continue;
     VEC2D start = *s->start;
     VEC2D end = *s->end;
-    transformPoint(&start, scale, turn, offset);
-    transformPoint(&end, scale, turn, offset);
+    transformPoint(&start, transform);
+    transformPoint(&end, transform);
     IMGLine(image, start.x, start.y, end.x, end.y, start.color);
   }
 }

@@ -27,8 +27,9 @@ VEC2D velocity[slots];
 int32_t spin[slots];
 
 // The box around every stroke of each drawn copy, edges included. A copy
-// without a stroke that has both ends gets an inverted box (left beyond right),
-// which meets no other; it could not touch anything anyway.
+// without a stroke that has both ends gets an inverted box (left beyond right):
+// it cannot touch anything, and a pair the sweep lets through still gets the
+// full test.
 struct Box {
   int32_t left;
   int32_t top;

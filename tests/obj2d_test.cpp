@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <initializer_list>
 #include <set>
@@ -310,6 +311,144 @@ TEST(Obj2d, CollideNeedsNearnessAndMeetingBoxes) {
   }
   EXPECT_EQ(OBJ2DNear(corner, empty), 0);
   for (OBJ2D* o : {corner, crossing, below, flat, distant, empty}) OBJ2DFree(&o);
+}
+
+// The plain forms of the transform, the transformed drawing and the contact test,
+// one VEC2D or SEG2D operation at a time, as references for randomized objects.
+void plainTransform(OBJ2D* o) {
+  for (int32_t i = o->points->count - 1; i >= 0; --i) {
+    VEC2D* p = pointAt(o, i);
+    VEC2DMul(p, o->scale);
+    VEC2DRotate(p, o->angle);
+    VEC2DAdd(o->position, p);
+  }
+}
+
+void plainDrawTransformed(const OBJ2D* o, IMG* image) {
+  VEC2D start{};
+  VEC2D end{};
+  SEG2D scratch{&start, &end};
+  for (int32_t i = o->segments->count - 1; i >= 0; --i) {
+    SEG2DCopy(segmentAt(o, i), &scratch);
+    SEG2DMul(&scratch, o->scale);
+    SEG2DRotate(&scratch, o->angle);
+    SEG2DTranslate(&scratch, o->position);
+    SEG2DDraw(&scratch, image);
+  }
+}
+
+int32_t plainCollide(const OBJ2D* a, const OBJ2D* b) {
+  if (OBJ2DNear(a, b) == 0) return 0;
+  for (int32_t i = 0; i < a->segments->count; ++i)
+    for (int32_t j = 0; j < b->segments->count; ++j)
+      if (SEG2DBoxesMeet(segmentAt(a, i), segmentAt(b, j))) return 1;
+  return 0;
+}
+
+// A generator of the test's own, so that the cases do not depend on the show's.
+struct Draws {
+  uint32_t state;
+  int32_t below(uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<int32_t>((state >> 8) % n);
+  }
+  int32_t within(int32_t low, int32_t high) { return low + below(static_cast<uint32_t>(high - low + 1)); }
+};
+
+// An object of 1 to 80 random strokes (more than the contact test keeps boxes
+// for, now and then) in a spread around (0, 0), in random colours.
+OBJ2D* randomObject(Draws& d, int32_t spread) {
+  OBJ2D* o = OBJ2DNew();
+  const int32_t strokes = d.within(1, 80);
+  for (int32_t k = 0; k < strokes; ++k) {
+    add(o, {d.within(-spread, spread), d.within(-spread, spread), d.within(-spread, spread), d.within(-spread, spread)},
+        static_cast<uint32_t>(d.below(0x1000000)));
+  }
+  return o;
+}
+
+// Scales of any sign (0 included), angles of 0, whole turns and any other, and
+// coordinates large enough to wrap in 32 bits.
+TEST(Obj2d, TransformAndDrawTransformedMatchThePlainOperationsOnRandomObjects) {
+  Draws d{7130};
+  const int32_t angles[] = {0, 1024, -128, 256, 3000};
+  for (int round = 0; round < 300; ++round) {
+    const int32_t spread = round % 10 == 0 ? 40000 : 20;
+    OBJ2D* fast = randomObject(d, spread);
+    *fast->scale = VEC2D{d.within(-3, 3), d.within(-3, 3), 0};
+    fast->angle = round % 2 == 0 ? angles[round / 2 % 5] : d.within(-5000, 5000);
+    *fast->position = VEC2D{d.within(-100, 200), d.within(-100, 200), 0};
+    OBJ2D* plain = OBJ2DClone(fast);
+    IMG* drawnFast = canvas();
+    IMG* drawnPlain = canvas();
+    OBJ2DDrawTransformed(fast, drawnFast);
+    plainDrawTransformed(plain, drawnPlain);
+    for (int32_t y = 0; y < 128; ++y)
+      for (int32_t x = 0; x < 128; ++x)
+        ASSERT_EQ(IMGGetPixel(drawnFast, x, y), IMGGetPixel(drawnPlain, x, y)) << "round " << round;
+    OBJ2DTransform(fast);
+    plainTransform(plain);
+    for (int32_t i = 0; i < fast->points->count; ++i) {
+      ASSERT_EQ(at(pointAt(fast, i)), at(pointAt(plain, i))) << "round " << round << ", point " << i;
+      ASSERT_EQ(pointAt(fast, i)->color, pointAt(plain, i)->color);
+    }
+    OBJ2DFree(&fast);
+    OBJ2DFree(&plain);
+    IMGFree(&drawnFast);
+    IMGFree(&drawnPlain);
+  }
+}
+
+// Pairs placed from far apart to overlapping, among them objects with a missing
+// stroke end (which no box test can meet) and objects near the edge of the
+// coordinate range.
+TEST(Obj2d, CollideMatchesThePlainTestOnRandomPairs) {
+  Draws d{2012};
+  int32_t touching = 0;
+  for (int round = 0; round < 2000; ++round) {
+    OBJ2D* a = randomObject(d, 8);
+    OBJ2D* b = randomObject(d, 8);
+    const int32_t reach = round % 3 == 0 ? 60 : 20;
+    for (OBJ2D* o : {a, b}) {
+      *o->position = VEC2D{d.within(-reach, reach), d.within(-reach, reach), 0};
+      OBJ2DTransform(o);
+    }
+    // The detached end stays in the point list, so it is freed only at the end.
+    VEC2D* detached = nullptr;
+    if (round % 7 == 3) std::swap(detached, segmentAt(b, 0)->end);
+    if (round % 11 == 5) {
+      // Moved to the top of the range, where some coordinates wrap to the bottom.
+      const auto move = [](int32_t& v) { v = static_cast<int32_t>(static_cast<uint32_t>(v) + (INT32_MAX - 10u)); };
+      for (int32_t i = 0; i < a->points->count; ++i) move(pointAt(a, i)->x);
+      move(a->position->x);
+    }
+    const int32_t expected = plainCollide(a, b);
+    touching += expected;
+    ASSERT_EQ(OBJ2DCollide(a, b), expected) << "round " << round;
+    ASSERT_EQ(OBJ2DCollide(b, a), plainCollide(b, a)) << "round " << round;
+    OBJ2DFree(&a);
+    OBJ2DFree(&b);
+    if (detached != nullptr) VEC2DFree(&detached);
+  }
+  EXPECT_GT(touching, 200);  // both answers occur often
+  EXPECT_LT(touching, 1800);
+}
+
+// Long objects whose only meeting stroke is their last, on both sides of the
+// number of strokes whose boxes the contact test keeps at hand.
+TEST(Obj2d, CollideFindsTheLastStrokeOfLongObjects) {
+  for (int32_t strokes : {63, 64, 65, 100}) {
+    SCOPED_TRACE(strokes);
+    OBJ2D* longOne = OBJ2DNew();
+    for (int32_t k = 0; k + 1 < strokes; ++k) add(longOne, {k, 0, k, 1});
+    add(longOne, {0, 9, 1, 9});
+    OBJ2D* probe = make({{0, 8, 0, 10}});
+    OBJ2D* miss = make({{0, 5, 0, 6}});
+    EXPECT_EQ(OBJ2DCollide(probe, longOne), 1);
+    EXPECT_EQ(OBJ2DCollide(longOne, probe), 1);
+    EXPECT_EQ(OBJ2DCollide(miss, longOne), 0);
+    for (OBJ2D* o : {longOne, probe, miss}) OBJ2DFree(&o);
+  }
 }
 
 TEST(Obj2d, MissingArgumentsDoNothing) {

@@ -13,9 +13,13 @@
 #include "headless.h"
 #include "img.h"
 #include "imgfx.h"
+#include "list.h"
 #include "lscroll.h"
 #include "cursor.h"
+#include "obj2d.h"
+#include "random.h"
 #include "scenes.h"
+#include "vec2d.h"
 
 namespace {
 
@@ -95,6 +99,37 @@ TEST_F(ShowTest, ObjectsRun1501FramesAndTheNextSceneStartsWithItsFadeOut) {
   for (int i = 0; i < 32; ++i) EXPECT_EQ(scrollers.frames[i], 0) << i;
   EXPECT_TRUE(scrollers.black[1]);  // black from the second step on
   EXPECT_EQ(scrollers.frames[32], 1);
+}
+
+// Every frame, the copies lit are exactly those that the plain test of every pair
+// finds touching another; the others keep the colour the move gave them.
+TEST_F(ShowTest, CollisionLightsExactlyTheCopiesThatTouchAnother) {
+  velk::srand(DemoSeed);
+  SceneObjectsSetup();
+  int32_t lit = 0;
+  for (int frame = 0; frame < 400; ++frame) {
+    SceneObjectsMove();
+    std::vector<bool> touching(128, false);
+    std::vector<uint32_t> own(128);
+    for (int32_t i = 0; i < 128; ++i) {
+      own[i] = SceneObjectsCopy(i)->color;
+      for (int32_t j = i + 1; j < 128; ++j) {
+        if (OBJ2DCollide(SceneObjectsCopy(i), SceneObjectsCopy(j)) == 0) continue;
+        touching[i] = true;
+        touching[j] = true;
+      }
+    }
+    SceneObjectsCollide();
+    for (int32_t i = 0; i < 128; ++i) {
+      const OBJ2D* copy = SceneObjectsCopy(i);
+      const uint32_t expected = touching[i] ? 0xF0FFFFu : own[i];
+      ASSERT_EQ(copy->color, expected) << "frame " << frame << ", copy " << i;
+      for (int32_t k = 0; k < copy->points->count; ++k)
+        ASSERT_EQ(static_cast<const VEC2D*>(copy->points->items[k])->color, expected);
+      lit += touching[i] ? 1 : 0;
+    }
+  }
+  EXPECT_GT(lit, 400 * 10);  // contact is common, so the comparison has teeth
 }
 
 TEST_F(ShowTest, SpaceEndsTheSceneAfterTheFrameItIsPolledIn) {

@@ -185,7 +185,7 @@ constexpr int32_t maxRuns = 8192;
 constexpr int32_t histogramSize = 64;  // allocations per frame; the last bucket holds the rest
 constexpr int32_t framesPerHour = 25 * 3600;
 constexpr uint64_t displaySurfaces = 2;  // made and freed by every shown picture
-constexpr uint64_t noteAllowance = 4;    // the music's scratch buffers when a note is mixed
+constexpr uint64_t noteAllowance = 4;    // scratch the music step may take when it mixes a note
 constexpr int32_t heapEvery = 25;        // frames between readings of the C library's figure
 constexpr int64_t allocatorSlack = 64 * 1024;  // resident growth the heap's layout may take
 constexpr int32_t maxKeys = 1 << 16;
@@ -261,7 +261,6 @@ struct Soak {
   int32_t lastFrame;    // frame counter at the last shown frame
   bool fadeSeen;        // a fade-out step was shown since the last frame
   bool quitQueued;
-  int32_t shows;
   Memory previous;      // the figures last taken
   Memory startUp;
   uint64_t allocationsAtFrame;
@@ -362,16 +361,17 @@ int32_t typicalAllocations(const Run& run) {
 }
 
 // One line per run: the figures at its last frame, what its set-up made, and what
-// its frame loop did: frames whose figures moved, allocations per frame, blocks kept.
+// its frame loop did: frames whose figures moved, allocations per frame, and the most
+// blocks made by its frames and still alive at the end of one.
 void printRun(const Run& run, bool cut) {
   std::printf("%-9s %3" PRId32 " frames %4" PRId32 "  live %7" PRId64 " B %5" PRId64
               " blocks = rest %7" PRId64 " + sets %6" PRId64 "  set-up %+7" PRId64
               "  malloc %7" PRIu64 "  rss %5" PRIu64 " kB  loop: moved %" PRId32
-              ", allocs/frame max %" PRIu64 " typical %" PRId32 ", kept %" PRId64 "%s\n",
+              ", allocs/frame max %" PRIu64 " typical %" PRId32 ", kept at frame ends %" PRId64 "%s\n",
               sceneName(run.scene), run.number, run.frames, run.last.live.bytes,
               run.last.live.blocks, rest(run.last), run.last.sets.bytes,
               run.first.live.bytes - run.before.live.bytes, run.last.heap, run.last.rss / 1024,
-              run.changes, run.mostAllocations, typicalAllocations(run), run.loop.blocks,
+              run.changes, run.mostAllocations, typicalAllocations(run), run.mostKeptAtFrameEnd,
               cut ? "  (cut by the quit)" : "");
 }
 
