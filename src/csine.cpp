@@ -13,6 +13,7 @@
 #include "seg2d.h"
 #include "sine.h"
 #include "vec2d.h"
+#include "wrap.h"
 
 #ifndef CSINE_ERROR_SWITCH
 #define CSINE_ERROR_SWITCH 0
@@ -30,16 +31,6 @@ constexpr int32_t newRadius = 128;
 constexpr int32_t newAngleStep = 0x200000;     // 32.0
 constexpr int32_t newCount = 64;
 
-// A sum that wraps at 32 bits instead of overflowing.
-int32_t add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-// A 32-bit product, wrapping like the table arithmetic it stands for.
-int32_t mul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-
 // A whole number of table steps as a 16.16 value.
 int32_t toFixed(int32_t steps) {
   return static_cast<int32_t>(static_cast<uint32_t>(steps) << 16);
@@ -51,7 +42,7 @@ int32_t sine(int32_t phase, int32_t offset = 0) {
 }
 
 // value * sine >> 16: scales a length by a table entry (about half of it at the peak).
-int32_t scaled(int32_t tableValue, int32_t value) { return mul(tableValue, value) >> 16; }
+int32_t scaled(int32_t tableValue, int32_t value) { return WRAPMul(tableValue, value) >> 16; }
 
 // An odd whole number of steps from a random draw: (r & mask) * 2 - bias.
 int32_t oddSteps(int32_t mask, int32_t bias) { return toFixed((velk::rand() & mask) * 2 - bias); }
@@ -158,20 +149,20 @@ void CSINESetColor(CSINE* curve, uint32_t color) {
 // copies the next start, and the last segment shrinks to its own start.
 void CSINEUpdate(CSINE* curve) {
   if (curve == nullptr || curve->segments == nullptr) { CSINEError(); return; }
-  curve->radiusPhase = add(curve->radiusPhase, curve->radiusSpeed);
-  curve->anglePhase = add(curve->anglePhase, curve->angleSpeed);
+  curve->radiusPhase = WRAPAdd(curve->radiusPhase, curve->radiusSpeed);
+  curve->anglePhase = WRAPAdd(curve->anglePhase, curve->angleSpeed);
   int32_t a = curve->radiusPhase;
   int32_t b = curve->anglePhase;
-  int32_t centreX = add(curve->width >> 1, curve->x);
-  int32_t centreY = add(curve->height >> 1, curve->y);
+  int32_t centreX = WRAPAdd(curve->width >> 1, curve->x);
+  int32_t centreY = WRAPAdd(curve->height >> 1, curve->y);
   int32_t n = curve->segments->count;
   for (int32_t i = 0; i < n; ++i) {
-    int32_t r = add(curve->radius, scaled(sine(a), curve->radiusAmplitude));
+    int32_t r = WRAPAdd(curve->radius, scaled(sine(a), curve->radiusAmplitude));
     VEC2D* point = segmentAt(curve, i)->start;
-    point->x = add(centreX, scaled(sine(b), r));
-    point->y = add(centreY, scaled(sine(b, SINECount / 4), r));
-    a = add(a, curve->radiusStep);
-    b = add(b, curve->angleStep);
+    point->x = WRAPAdd(centreX, scaled(sine(b), r));
+    point->y = WRAPAdd(centreY, scaled(sine(b, SINECount / 4), r));
+    a = WRAPAdd(a, curve->radiusStep);
+    b = WRAPAdd(b, curve->angleStep);
   }
   for (int32_t i = 0; i < n; ++i) {
     const VEC2D* next = segmentAt(curve, i + 1 < n ? i + 1 : i)->start;

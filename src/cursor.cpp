@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "wrap.h"
+
 #ifndef CURSOR_ERROR_SWITCH
 #define CURSOR_ERROR_SWITCH 0
 #endif
@@ -14,11 +16,6 @@ namespace {
 
 constexpr char defaultText[] = "VELK";
 constexpr int32_t defaultLength = 4;
-
-// Wrapping 32-bit sum of signed values.
-int32_t add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
 
 }  // namespace
 
@@ -51,7 +48,7 @@ void CURSORSet(CURSOR* cursor, const char* text, int32_t length, int32_t step) {
 void CURSORStep(CURSOR* cursor) {
   if (cursor == nullptr) { CURSORError(); return; }
   if (cursor->length <= 0) { CURSORError(); return; }
-  int32_t position = add(cursor->position, cursor->step) % cursor->length;
+  int32_t position = WRAPAdd(cursor->position, cursor->step) % cursor->length;
   if (position < 0) position += cursor->length;
   cursor->position = position;
 }

@@ -3,6 +3,7 @@
 // position is kept inside the period; the offset is reduced only when read.
 
 #include "cursorx.h"
+#include "wrap.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,11 +17,6 @@ namespace {
 constexpr int32_t defaultSize = 1024;
 constexpr int32_t defaultStep = 1;
 constexpr int32_t defaultOffsetStep = 2;
-
-// Wrapping 32-bit sum of signed values.
-int32_t add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
 
 // x reduced into 0..size-1 for a positive size: the same result as adding or
 // subtracting size until it fits, in constant time for any step.
@@ -53,7 +49,7 @@ void CURSORXFree(CURSORX** cursor) {
 int32_t CURSORXStep(CURSORX* cursor) {
   if (cursor == nullptr) { CURSORXError(); return 0; }
   if (cursor->size < 1) { CURSORXError(); return 0; }
-  cursor->position = wrap(add(cursor->position, cursor->step), cursor->size);
+  cursor->position = wrap(WRAPAdd(cursor->position, cursor->step), cursor->size);
   CURSORXUpdate(cursor);
   return cursor->value;
 }
@@ -61,7 +57,7 @@ int32_t CURSORXStep(CURSORX* cursor) {
 // Advances the element part.
 int32_t CURSORXNextOffset(CURSORX* cursor) {
   if (cursor == nullptr) { CURSORXError(); return 0; }
-  cursor->offset = add(cursor->offset, cursor->offsetStep);
+  cursor->offset = WRAPAdd(cursor->offset, cursor->offsetStep);
   CURSORXUpdate(cursor);
   return cursor->value;
 }
@@ -79,7 +75,7 @@ void CURSORXUpdate(CURSORX* cursor) {
   if (cursor == nullptr) { CURSORXError(); return; }
   if (cursor->size == 0) { CURSORXError(); return; }
   // The remainder is taken in 64 bits so that a size of -1 cannot overflow it.
-  int64_t value = static_cast<int64_t>(add(cursor->position, cursor->offset)) % cursor->size;
+  int64_t value = static_cast<int64_t>(WRAPAdd(cursor->position, cursor->offset)) % cursor->size;
   if (value < 0) value += cursor->size;
   cursor->value = static_cast<int32_t>(value);
 }

@@ -12,6 +12,7 @@
 #include "img.h"
 #include "lfont.h"
 #include "vec2d.h"
+#include "wrap.h"
 
 #ifndef LSCROLL_ERROR_SWITCH
 #define LSCROLL_ERROR_SWITCH 0
@@ -20,16 +21,6 @@
 namespace {
 
 constexpr int32_t newSpeed = 1;
-
-// A sum that wraps at 32 bits instead of overflowing.
-int32_t add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-// A difference that wraps at 32 bits instead of overflowing.
-int32_t sub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
 
 // The writer's cell width, read afresh so a change of scale applies at once; 0 when
 // the writer lacks its vectors or its scale or advance is 0.
@@ -98,7 +89,7 @@ void LSCROLLSetText(LSCROLL* scroller, const char* text, LFONT* writer, IMG* tar
 void LSCROLLStep(LSCROLL* scroller) {
   if (!canScroll(scroller)) { LSCROLLError(); return; }
   int32_t cell = cellOf(scroller->writer);
-  int32_t offset = add(scroller->offset, scroller->speed);
+  int32_t offset = WRAPAdd(scroller->offset, scroller->speed);
   if (offset >= cell) {
     stepCursor(scroller->cursor, offset / cell);
     offset = offset % cell;
@@ -118,7 +109,7 @@ void LSCROLLDraw(LSCROLL* scroller) {
   if (scroller->writer->position == nullptr) { LSCROLLError(); return; }
   LFONT* writer = scroller->writer;
   CURSOR* cursor = scroller->cursor;
-  writer->position->x = sub(scroller->x, scroller->offset);
+  writer->position->x = WRAPSub(scroller->x, scroller->offset);
   writer->position->y = scroller->y;
   writer->target = scroller->target;
   int32_t n = scroller->width / cellOf(writer) + 2;

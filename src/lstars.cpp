@@ -9,6 +9,7 @@
 
 #include "img.h"
 #include "random.h"
+#include "wrap.h"
 
 #ifndef LSTARS_ERROR_SWITCH
 #define LSTARS_ERROR_SWITCH 0
@@ -21,30 +22,20 @@ constexpr int32_t newSpeedY = 0x10000;  // one pixel per frame downwards
 constexpr uint32_t newColor = 0xFFFFFF;
 constexpr int32_t newCount = 16;
 
-// A sum that wraps at 32 bits instead of overflowing.
-int32_t add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-// A difference that wraps at 32 bits instead of overflowing.
-int32_t sub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
 // A whole pixel as 16.16, wrapping like the other arithmetic.
 int32_t toFixed(int32_t pixels) {
   return static_cast<int32_t>(static_cast<uint32_t>(pixels) << 16);
 }
 
 // The streak length in whole pixels for a 16.16 speed: two frames of movement.
-int32_t margin(int32_t speed) { return add(speed, speed) >> 16; }
+int32_t margin(int32_t speed) { return WRAPAdd(speed, speed) >> 16; }
 
 // Puts a coordinate that has gone a margin past either edge of 0..size-1 just
 // outside the opposite edge, dropping its fraction.
 int32_t wrap(int32_t position, int32_t size, int32_t margin) {
   int32_t pixel = position >> 16;
-  if (pixel < -margin) return toFixed(add(size, margin - 1));
-  if (pixel >= add(size, margin)) return toFixed(1 - margin);
+  if (pixel < -margin) return toFixed(WRAPAdd(size, margin - 1));
+  if (pixel >= WRAPAdd(size, margin)) return toFixed(1 - margin);
   return position;
 }
 
@@ -109,8 +100,8 @@ void LSTARSMove(LSTARS* field) {
   int32_t marginY = margin(field->speedY);
   for (int32_t i = 0; i < field->count; ++i) {
     int32_t* star = field->stars + 2 * i;
-    star[0] = wrap(add(star[0], field->speedX), field->width, marginX);
-    star[1] = wrap(add(star[1], field->speedY), field->height, marginY);
+    star[0] = wrap(WRAPAdd(star[0], field->speedX), field->width, marginX);
+    star[1] = wrap(WRAPAdd(star[1], field->speedY), field->height, marginY);
   }
 }
 
@@ -121,12 +112,12 @@ void LSTARSDraw(LSTARS* field, IMG* image) {
   if (image == nullptr) { LSTARSError(); return; }
   field->width = image->width;
   field->height = image->height;
-  int32_t backX = add(field->speedX, field->speedX);
-  int32_t backY = add(field->speedY, field->speedY);
+  int32_t backX = WRAPAdd(field->speedX, field->speedX);
+  int32_t backY = WRAPAdd(field->speedY, field->speedY);
   for (int32_t i = field->count - 1; i >= 0; --i) {
     int32_t x = field->stars[2 * i];
     int32_t y = field->stars[2 * i + 1];
-    IMGLine(image, x >> 16, y >> 16, sub(x, backX) >> 16, sub(y, backY) >> 16, field->color);
+    IMGLine(image, x >> 16, y >> 16, WRAPSub(x, backX) >> 16, WRAPSub(y, backY) >> 16, field->color);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "seg2d.h"
 #include "sine.h"
 #include "vec2d.h"
+#include "wrap.h"
 
 #ifndef OBJ2D_ERROR_SWITCH
 #define OBJ2D_ERROR_SWITCH 0
@@ -40,17 +41,6 @@ struct Boxes {
   Box kept[keptBoxes];
 };
 
-// Wrapping 32-bit sum, difference and product of signed values, as VEC2D computes them.
-int32_t add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t sub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-int32_t mul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-
 // The point or segment at index, or null outside the list or for an empty entry.
 VEC2D* pointAt(const OBJ2D* object, int32_t index) {
   return static_cast<VEC2D*>(LISTGet(object->points, index));
@@ -76,9 +66,9 @@ bool reserve(LIST* list, int32_t more) {
 
 // Squared distance between two vectors, wrapping like VEC2DSub and VEC2DLength2.
 int32_t distance2(const VEC2D* a, const VEC2D* b) {
-  const int32_t dx = sub(a->x, b->x);
-  const int32_t dy = sub(a->y, b->y);
-  return add(mul(dx, dx), mul(dy, dy));
+  const int32_t dx = WRAPSub(a->x, b->x);
+  const int32_t dy = WRAPSub(a->y, b->y);
+  return WRAPAdd(WRAPMul(dx, dx), WRAPMul(dy, dy));
 }
 
 // One transform as four factors and an offset. Scaling then rotating gives
@@ -101,15 +91,15 @@ Transform transformOf(const OBJ2D* object) {
   const auto a = static_cast<uint32_t>(object->angle);
   const int32_t s = SINETable[a & SINEMask];
   const int32_t c = SINETable[(a + 256u) & SINEMask];
-  return Transform{true, mul(c, scale.x), mul(-s, scale.y), mul(s, scale.x), mul(c, scale.y), *object->position};
+  return Transform{true, WRAPMul(c, scale.x), WRAPMul(-s, scale.y), WRAPMul(s, scale.x), WRAPMul(c, scale.y), *object->position};
 }
 
 // VEC2DMul by the scale, VEC2DRotate by the angle, VEC2DAdd of the position.
 void transformPoint(VEC2D* p, const Transform& t) {
-  const int32_t x = t.rotates ? add(mul(t.xx, p->x), mul(t.xy, p->y)) >> 15 : mul(t.xx, p->x);
-  const int32_t y = t.rotates ? add(mul(t.yx, p->x), mul(t.yy, p->y)) >> 15 : mul(t.yy, p->y);
-  p->x = add(x, t.offset.x);
-  p->y = add(y, t.offset.y);
+  const int32_t x = t.rotates ? WRAPAdd(WRAPMul(t.xx, p->x), WRAPMul(t.xy, p->y)) >> 15 : WRAPMul(t.xx, p->x);
+  const int32_t y = t.rotates ? WRAPAdd(WRAPMul(t.yx, p->x), WRAPMul(t.yy, p->y)) >> 15 : WRAPMul(t.yy, p->y);
+  p->x = WRAPAdd(x, t.offset.x);
+  p->y = WRAPAdd(y, t.offset.y);
 }
 
 // The box of a segment with both ends; false for a missing segment or end.

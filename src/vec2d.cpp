@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "sine.h"
+#include "wrap.h"
 
 #ifndef VEC2D_ERROR_SWITCH
 #define VEC2D_ERROR_SWITCH 1
@@ -16,17 +17,6 @@
 namespace {
 
 constexpr uint32_t white = 0xFFFFFFu;
-
-// Wrapping 32-bit sum, difference and product of signed values.
-int32_t add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t sub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-int32_t mul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
 
 }  // namespace
 
@@ -54,22 +44,22 @@ void VEC2DCopy(const VEC2D* source, VEC2D* destination) {
 // target += offset; the colour stays.
 void VEC2DAdd(const VEC2D* offset, VEC2D* target) {
   if (offset == nullptr || target == nullptr) { VEC2DError(); return; }
-  target->x = add(target->x, offset->x);
-  target->y = add(target->y, offset->y);
+  target->x = WRAPAdd(target->x, offset->x);
+  target->y = WRAPAdd(target->y, offset->y);
 }
 
 // target -= other; the colour stays.
 void VEC2DSub(VEC2D* target, const VEC2D* other) {
   if (target == nullptr || other == nullptr) { VEC2DError(); return; }
-  target->x = sub(target->x, other->x);
-  target->y = sub(target->y, other->y);
+  target->x = WRAPSub(target->x, other->x);
+  target->y = WRAPSub(target->y, other->y);
 }
 
 // Scales target axis by axis.
 void VEC2DMul(VEC2D* target, const VEC2D* factors) {
   if (target == nullptr || factors == nullptr) { VEC2DError(); return; }
-  target->x = mul(target->x, factors->x);
-  target->y = mul(target->y, factors->y);
+  target->x = WRAPMul(target->x, factors->x);
+  target->y = WRAPMul(target->y, factors->y);
 }
 
 // Rotates about the origin; the shift by 15 against a peak of 32766 shrinks the
@@ -81,14 +71,14 @@ void VEC2DRotate(VEC2D* target, int32_t angle) {
   const int32_t c = SINETable[(static_cast<uint32_t>(angle) + 256u) & SINEMask];
   const int32_t x = target->x;
   const int32_t y = target->y;
-  target->x = sub(mul(c, x), mul(s, y)) >> 15;
-  target->y = add(mul(s, x), mul(c, y)) >> 15;
+  target->x = WRAPSub(WRAPMul(c, x), WRAPMul(s, y)) >> 15;
+  target->y = WRAPAdd(WRAPMul(s, x), WRAPMul(c, y)) >> 15;
 }
 
 // Squared length x * x + y * y.
 int32_t VEC2DLength2(const VEC2D* vector) {
   if (vector == nullptr) { VEC2DError(); return -1; }
-  return add(mul(vector->x, vector->x), mul(vector->y, vector->y));
+  return WRAPAdd(WRAPMul(vector->x, vector->x), WRAPMul(vector->y, vector->y));
 }
 
 // Reports a misuse.
