@@ -3,6 +3,7 @@
 // microsecond clock wrapping every 71.6 minutes changes nothing.
 
 #include "fps.h"
+#include "wrap.h"
 
 #include <SDL.h>
 
@@ -21,16 +22,6 @@ int32_t windowFrames = 0;
 int32_t figure = 0;
 int32_t delayBudget = 0;
 
-// a + b modulo 2^32.
-int32_t wrappingAdd(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-// a - b modulo 2^32.
-int32_t wrappingSub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
 }  // namespace
 
 // The millisecond clock in microseconds, wrapping modulo 2^32.
@@ -41,19 +32,19 @@ uint32_t FPSNow() {
 // Counts the frame and measures it; a window closes once its frames add up to a
 // second, and the time beyond that second is dropped.
 int32_t FPSTick() {
-  frameCount = wrappingAdd(frameCount, 1);
+  frameCount = WRAPAdd(frameCount, 1);
   if (targetRate <= 0) targetRate = 1;
   framePeriod = second / targetRate;
   const auto now = static_cast<int32_t>(FPSNow());
-  elapsed = wrappingSub(now, lastTime);
+  elapsed = WRAPSub(now, lastTime);
   lastTime = now;
-  windowTime = wrappingAdd(windowTime, elapsed);
+  windowTime = WRAPAdd(windowTime, elapsed);
   if (windowTime >= second) {
     figure = windowFrames;
     windowFrames = 0;
     windowTime = 0;
   }
-  windowFrames = wrappingAdd(windowFrames, 1);
+  windowFrames = WRAPAdd(windowFrames, 1);
   return figure;
 }
 
@@ -62,10 +53,10 @@ int32_t FPSTick() {
 // settles at the period less the frame's work.
 void FPSWait() {
   if (elapsed > framePeriod) {
-    delayBudget = wrappingSub(delayBudget, wrappingSub(elapsed, framePeriod));
+    delayBudget = WRAPSub(delayBudget, WRAPSub(elapsed, framePeriod));
     if (delayBudget <= 0) delayBudget = 0;
   } else {
-    delayBudget = wrappingAdd(delayBudget, wrappingSub(framePeriod, elapsed));
+    delayBudget = WRAPAdd(delayBudget, WRAPSub(framePeriod, elapsed));
   }
   if (delayBudget > 0) SDL_Delay(static_cast<uint32_t>(delayBudget / millisecond));
 }
