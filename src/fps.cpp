@@ -3,9 +3,10 @@
 // microsecond clock wrapping every 71.6 minutes changes nothing.
 
 #include "fps.h"
-#include "wrap.h"
 
 #include <SDL.h>
+
+#include "wrap.h"
 
 namespace {
 
