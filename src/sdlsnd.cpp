@@ -43,14 +43,14 @@ void traceError(const char* error, const char* leaving) {
 
 // Opens the device for the output format, with the record as callback user data.
 bool openDevice(SDLSND* snd) {
-  SDL_AudioSpec spec{};
-  spec.freq = rate;
-  spec.format = AUDIO_S16LSB;
-  spec.channels = 1;
-  spec.samples = bufferValues;
-  spec.callback = SDLSNDCallback;
-  spec.userdata = snd;
-  return SDL_OpenAudio(&spec, nullptr) >= 0;
+  SDL_AudioSpec wanted{};
+  wanted.freq = rate;
+  wanted.format = AUDIO_S16LSB;
+  wanted.channels = 1;
+  wanted.samples = bufferValues;
+  wanted.callback = SDLSNDCallback;
+  wanted.userdata = snd;
+  return SDL_OpenAudio(&wanted, nullptr) >= 0;
 }
 
 // Stores the low 16 bits of v as a little-endian value; no clipping.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "random.h"
+#include "fixtures.h"
 
 namespace {
 
@@ -20,19 +21,7 @@ using Points = std::vector<std::pair<int32_t, int32_t>>;
 
 constexpr uint32_t ink = 0x00ABCDEFu;
 
-// An image of the given size that frees itself.
-struct Image {
-  IMG* img = nullptr;
-  Image(int32_t width, int32_t height) {
-    img = IMGNew();
-    if (img != nullptr) IMGResize(img, width, height);
-  }
-  ~Image() {
-    if (img != nullptr) IMGFree(&img);
-  }
-  Image(const Image&) = delete;
-  Image& operator=(const Image&) = delete;
-};
+using fixtures::Image;
 
 // A 32-bit value from the project's generator.
 uint32_t random32() {

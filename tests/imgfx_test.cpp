@@ -13,6 +13,7 @@
 
 #include "img.h"
 #include "random.h"
+#include "fixtures.h"
 
 namespace {
 
@@ -20,19 +21,7 @@ using Row = std::vector<uint32_t>;
 
 constexpr int32_t rowWidth = 24;
 
-// An image of the given size that frees itself.
-struct Image {
-  IMG* img = nullptr;
-  Image(int32_t width, int32_t height) {
-    img = IMGNew();
-    if (img != nullptr) IMGResize(img, width, height);
-  }
-  ~Image() {
-    if (img != nullptr) IMGFree(&img);
-  }
-  Image(const Image&) = delete;
-  Image& operator=(const Image&) = delete;
-};
+using fixtures::Image;
 
 // A random 32-bit pixel, top byte included.
 uint32_t randomPixel() {

@@ -19,18 +19,12 @@
 #include "random.h"
 #include "shapetext.h"
 #include "vec2d.h"
+#include "fixtures.h"
 
 namespace {
 
-using Pixels = std::set<std::pair<int32_t, int32_t>>;  // (x, y)
-
-Pixels lit(const IMG* image) {
-  Pixels pixels;
-  for (int32_t y = 0; y < image->height; ++y)
-    for (int32_t x = 0; x < image->width; ++x)
-      if (IMGGetPixel(image, x, y) != 0) pixels.insert({x, y});
-  return pixels;
-}
+using fixtures::Pixels;
+using fixtures::lit;
 
 // A font whose printable glyphs are one pixel at the cell's corner, coloured with
 // the character code, so the image tells which characters were drawn where. The

@@ -14,24 +14,18 @@
 #include "obj2d.h"
 #include "seg2d.h"
 #include "vec2d.h"
+#include "fixtures.h"
 
 namespace {
 
-using Pixels = std::set<std::pair<int32_t, int32_t>>;  // (x, y)
+using fixtures::Pixels;
+using fixtures::lit;
 struct Stroke {
   int32_t x0, y0, x1, y1;
 };
 
 constexpr uint32_t red = 0xFF0000;
 constexpr uint32_t green = 0x00FF00;
-
-Pixels lit(const IMG* image) {
-  Pixels pixels;
-  for (int32_t y = 0; y < image->height; ++y)
-    for (int32_t x = 0; x < image->width; ++x)
-      if (IMGGetPixel(image, x, y) != 0) pixels.insert({x, y});
-  return pixels;
-}
 
 IMG* canvas() {
   IMG* image = IMGNew();

@@ -15,6 +15,7 @@
 
 #include "img.h"
 #include "random.h"
+#include "fixtures.h"
 
 namespace {
 
@@ -25,19 +26,7 @@ void startVideo() {
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
 }
 
-// An image of the given size that frees itself.
-struct Image {
-  IMG* img = nullptr;
-  Image(int32_t width, int32_t height) {
-    img = IMGNew();
-    if (img != nullptr) IMGResize(img, width, height);
-  }
-  ~Image() {
-    if (img != nullptr) IMGFree(&img);
-  }
-  Image(const Image&) = delete;
-  Image& operator=(const Image&) = delete;
-};
+using fixtures::Image;
 
 // Random colours whose top bytes run through 0, 0x80, 0xFF and random values.
 void fillRandom(IMG* image, uint32_t seed) {

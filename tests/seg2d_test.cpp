@@ -10,21 +10,15 @@
 #include "img.h"
 #include "seg2d.h"
 #include "vec2d.h"
+#include "fixtures.h"
 
 namespace {
 
-using Pixels = std::set<std::pair<int32_t, int32_t>>;  // (x, y)
+using fixtures::Pixels;
+using fixtures::lit;
 
 constexpr uint32_t red = 0xFF0000;
 constexpr uint32_t green = 0x00FF00;
-
-Pixels lit(const IMG* image) {
-  Pixels pixels;
-  for (int32_t y = 0; y < image->height; ++y)
-    for (int32_t x = 0; x < image->width; ++x)
-      if (IMGGetPixel(image, x, y) != 0) pixels.insert({x, y});
-  return pixels;
-}
 
 // A segment with the given ends, its start red and its end green.
 SEG2D* make(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
