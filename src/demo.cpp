@@ -72,17 +72,6 @@ void initColors() {
 
 void toggle(uint8_t& flag) { flag = flag ? 0 : 1; }
 
-// One pass of the cycle from the given scene on; the rare scenes run after the
-// scrollers only when their draw hits 1 in 512, or at once when the pass starts there.
-void cycle(DemoScene from) {
-  if (from <= DemoScene::Words) SceneWords();
-  if (from <= DemoScene::Objects) SceneObjects();
-  if (from <= DemoScene::Scrollers) SceneScrollers();
-  if (from == DemoScene::Stars || (from < DemoScene::Stars && (velk::rand() & 0x1FF) == 0))
-    SceneStars();
-  if (from == DemoScene::Curves || (velk::rand() & 0x1FF) == 0) SceneCurves();
-}
-
 }  // namespace
 
 // Creates every shared object; the order fixes the random sequence of the show.
@@ -171,8 +160,19 @@ void DemoFadeOut() {
   }
 }
 
+// One pass of the cycle; the rare-scene draws come only after the scrollers, so
+// Space in any scene never skips into a rare scene.
+void DemoCycle(DemoScene from) {
+  if (from <= DemoScene::Words) SceneWords();
+  if (from <= DemoScene::Objects) SceneObjects();
+  if (from <= DemoScene::Scrollers) SceneScrollers();
+  if (from == DemoScene::Stars || (from < DemoScene::Stars && (velk::rand() & 0x1FF) == 0))
+    SceneStars();
+  if (from == DemoScene::Curves || (velk::rand() & 0x1FF) == 0) SceneCurves();
+}
+
 // Runs the scene cycle for ever; a quit key ends the process from inside a frame.
 void DemoRun(DemoScene first) {
-  cycle(first);
-  for (;;) cycle(DemoScene::Words);
+  DemoCycle(first);
+  for (;;) DemoCycle(DemoScene::Words);
 }

@@ -64,5 +64,8 @@ void DemoInitMusic();
 void DemoKeyCommand(uint8_t key);
 // Fades the frame image to black on screen in 32 shown steps.
 void DemoFadeOut();
+// Runs one pass of the cycle from the given scene on: words, objects, scrollers,
+// then each rare scene when its draw hits 1 in 512 (at once when the pass starts there).
+void DemoCycle(DemoScene from);
 // Runs the scene cycle for ever, starting at the given scene.
 [[noreturn]] void DemoRun(DemoScene first);

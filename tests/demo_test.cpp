@@ -1,7 +1,9 @@
 // Start-up, the generator and the key table, run in-process on the headless back end.
 
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +184,45 @@ TEST_F(DemoTest, QuitKeysFadeOutAndExitWithZero) {
     SCOPED_TRACE(key);
     EXPECT_EXIT(DemoKeyCommand(key), ::testing::ExitedWithCode(0), "");
   }
+}
+
+// Records the scene of every frame shown and presses Space in the first frame
+// of each scene, so a pass of the cycle takes a few frames per scene.
+std::vector<DemoScene> scenesShown;
+
+void skipEveryScene(const SDL_Surface*, void*) {
+  if (!scenesShown.empty() && scenesShown.back() == demo.scene) return;
+  scenesShown.push_back(demo.scene);
+  SDL_Event space = {};
+  space.type = SDL_KEYDOWN;
+  space.key.type = SDL_KEYDOWN;
+  space.key.state = SDL_PRESSED;
+  space.key.keysym.sym = SDLK_SPACE;
+  SDL_PushEvent(&space);
+}
+
+TEST_F(DemoTest, RareScenesComeOnlyAfterTheScrollersWhatEverSpaceSkips) {
+  using S = DemoScene;
+  const std::vector<S> cycle = {S::Words, S::Objects, S::Scrollers};
+  int stars = 0, curves = 0;
+  HEADLESSSetShowHook(skipEveryScene, nullptr);
+  for (uint32_t seed = 1; seed <= 2500 && (stars == 0 || curves == 0); ++seed) {
+    velk::srand(seed);
+    scenesShown.clear();
+    DemoCycle(S::Words);
+    ASSERT_GE(scenesShown.size(), 3u) << seed;
+    ASSERT_TRUE(std::equal(cycle.begin(), cycle.end(), scenesShown.begin())) << seed;
+    std::vector<S> rare(scenesShown.begin() + 3, scenesShown.end());
+    const bool hasStars = !rare.empty() && rare.front() == S::Stars;
+    if (hasStars) ++stars;
+    if (!rare.empty() && rare.back() == S::Curves) ++curves;
+    ASSERT_LE(rare.size(), hasStars ? 2u : 1u) << seed;
+  }
+  HEADLESSSetShowHook(nullptr, nullptr);
+  // Over enough passes both draws hit: the stars run after the scrollers, and the
+  // curves by their own draw after that.
+  EXPECT_GT(stars, 0);
+  EXPECT_GT(curves, 0);
 }
 
 TEST_F(DemoTest, FadeOutShows32StepsAndEndsBlack) {

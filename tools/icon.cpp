@@ -68,5 +68,9 @@ int main(int argc, char** argv) {
   IMGFXGlow(letters, icon, 3);
   const bool written = PNGWrite(argv[2], icon->pixels, size, size, 1);
   if (!written) std::fprintf(stderr, "velk7130-icon: cannot write %s\n", argv[2]);
+  LFONTFree(&writer);
+  IMGFree(&icon);
+  IMGFree(&letters);
+  OBJ2DFreeParsed(&font);
   return written ? 0 : 1;
 }
