@@ -52,6 +52,7 @@ void fillPicture(IMG* image, uint32_t seed) {
   }
 }
 
+// A black image of the frame's size.
 IMG* newImage() {
   IMG* image = IMGNew();
   IMGResize(image, side, side);
@@ -65,6 +66,7 @@ struct Images {
   Images() { fillPicture(source, 1); }
 };
 
+// The images, made at the first call.
 Images& images() {
   static Images made;
   return made;
@@ -132,21 +134,26 @@ void setEffects(const benchmark::State& state, uint32_t fadeColor) {
   demo.fadeColor = fadeColor;
 }
 
+// Turns glow and blur off again for the figures that follow.
 void clearEffects() {
   demo.glow = 0;
   demo.blur = 0;
 }
 
+// The floor: one frame's pixels copied by memcpy between the buffers of two
+// images of its own, so that it sees the same memory as the image figures.
 void BM_Floor(benchmark::State& state) {
-  std::vector<uint32_t> from(framePixels, 0x123456u);
-  std::vector<uint32_t> to(framePixels);
+  static IMG* from = newImage();
+  static IMG* to = newImage();
+  fillPicture(from, 2);
   for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), framePixels * sizeof(uint32_t));
+    std::memcpy(to->pixels, from->pixels, framePixels * sizeof(uint32_t));
     benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_Floor);
 
+// The fade of the objects scene over a whole frame.
 void BM_IMGFade(benchmark::State& state) {
   Images& im = images();
   for (auto _ : state) {
@@ -156,6 +163,7 @@ void BM_IMGFade(benchmark::State& state) {
 }
 BENCHMARK(BM_IMGFade);
 
+// A whole frame copied into a work image.
 void BM_IMGCopyPixels(benchmark::State& state) {
   Images& im = images();
   for (auto _ : state) {
@@ -165,6 +173,7 @@ void BM_IMGCopyPixels(benchmark::State& state) {
 }
 BENCHMARK(BM_IMGCopyPixels);
 
+// A whole frame cleared.
 void BM_IMGClear(benchmark::State& state) {
   Images& im = images();
   for (auto _ : state) {
@@ -174,6 +183,7 @@ void BM_IMGClear(benchmark::State& state) {
 }
 BENCHMARK(BM_IMGClear);
 
+// The glow of the frame tail, shift 3, over a busy picture.
 void BM_IMGFXGlow(benchmark::State& state) {
   Images& im = images();
   for (auto _ : state) {
@@ -183,6 +193,7 @@ void BM_IMGFXGlow(benchmark::State& state) {
 }
 BENCHMARK(BM_IMGFXGlow);
 
+// The blur of the frame tail over a busy picture.
 void BM_IMGFXBlur(benchmark::State& state) {
   Images& im = images();
   for (auto _ : state) {
@@ -213,12 +224,14 @@ void BM_IMGLineObjectsFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IMGLineObjectsFrame);
 
+// The objects scene's move: 128 objects moved, turned, copied and transformed.
 void BM_SceneObjectsMove(benchmark::State& state) {
   startObjects();
   for (auto _ : state) SceneObjectsMove();
 }
 BENCHMARK(BM_SceneObjectsMove);
 
+// The contact test of all 8128 pairs of one frame's copies.
 void BM_SceneObjectsCollide(benchmark::State& state) {
   startObjects();
   SceneObjectsMove();
@@ -226,6 +239,7 @@ void BM_SceneObjectsCollide(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneObjectsCollide);
 
+// The 128 copies of one frame drawn as stored.
 void BM_SceneObjectsDraw(benchmark::State& state) {
   startObjects();
   SceneObjectsMove();
@@ -280,6 +294,7 @@ void BM_FrameWords(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWords)->Arg(0)->Arg(1);
 
+// One objects-scene frame, without and with glow and blur: its own work and the tail.
 void BM_FrameObjects(benchmark::State& state) {
   startObjects();
   setEffects(state, 0x404040u);
@@ -309,6 +324,7 @@ void BM_FrameScrollers(benchmark::State& state) {
   startScrollers(static_cast<int32_t>(state.range(0)));
   demo.glow = 0;
   demo.blur = 0;
+  demo.fade = 1;
   for (auto _ : state) {
     SceneScrollersRaster();
     SceneScrollersDraw();
@@ -317,6 +333,7 @@ void BM_FrameScrollers(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameScrollers)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16);
 
+// One stars-scene frame, without and with glow and blur: the fields, the shape, the tail.
 void BM_FrameStars(benchmark::State& state) {
   startDemo();
   velk::srand(DemoSeed);
@@ -338,6 +355,7 @@ void BM_FrameCurves(benchmark::State& state) {
   SceneCurvesSetup();
   demo.glow = 0;
   demo.blur = 0;
+  demo.fade = 1;
   demo.radials = state.range(0) != 0 ? 1 : 0;
   for (auto _ : state) {
     SceneCurvesDraw();

@@ -59,16 +59,21 @@ build() {
   ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" cmake --build "$dir" -j"$jobs" ${1:+--target "$@"} >/dev/null
 }
 
-# Checker builds: -O1 keeps them quick enough for whole captures.
+# Each build is brought up to date once per run, by the first stage that needs it.
+declare -A built=()
+
+# The checkers' build, with the tests: -O1 keeps it quick enough for whole captures.
 build_asan() {
+  [ -n "${built[asan]:-}" ] && return 0
   configure "$out/asan" g++ -DVELK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" && build "$out/asan"
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" && build "$out/asan" && built[asan]=1
 }
 
-# optimised DIR CXX LEVEL: the capture and the soak built at one optimisation level.
+# optimised NAME CXX LEVEL: the capture and the soak built at one optimisation level.
 optimised() {
-  configure "$1" "$2" -DVELK_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
-    "-DCMAKE_CXX_FLAGS_RELEASE=$3" && build "$1" velk7130-capture velk7130-soak
+  [ -n "${built[$1]:-}" ] && return 0
+  configure "$out/$1" "$2" -DVELK_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
+    "-DCMAKE_CXX_FLAGS_RELEASE=$3" && build "$out/$1" velk7130-capture velk7130-soak && built[$1]=1
 }
 
 # run_stage NAME FUNCTION: runs it with its output in the stage's log; the function
@@ -94,7 +99,7 @@ stage_asan_tests() {
 # One full natural cycle (words 1001, objects 1501, scrollers 1000 frames and the
 # start of the next) with video and sound, then each rare scene through --scene.
 stage_asan_captures() {
-  [ -x "$out/asan/velk7130-capture" ] || build_asan || return 1
+  build_asan || return 1
   local capture="$out/asan/velk7130-capture" dir="$out/captures"
   mkdir -p "$dir"
   # The video goes through a pipe: a whole cycle of it would take 2.8 GB of disk.
@@ -140,8 +145,8 @@ stage_fuzz() {
 # A seeded storm of presses of every key, command or not, through a capture under the
 # checkers and through the soak, which tells how the scenes went and what memory did.
 stage_storm() {
-  [ -x "$out/asan/velk7130-capture" ] || build_asan || return 1
-  [ -x "$out/gcc-O2/hardening/velk7130-soak" ] || optimised "$out/gcc-O2" g++ -O2 || return 1
+  build_asan || return 1
+  optimised gcc-O2 g++ -O2 || return 1
   local keys stats report
   keys=$(python3 scripts/keystorm.py --seed 7130 --events "$storm_events" --frames "$storm_frames") || return 1
   stats=$("$out/asan/velk7130-capture" --frames "$storm_frames" --keys "$keys" --stats --quiet) || return 1
@@ -170,9 +175,12 @@ stage_storm() {
 }
 
 stage_soak() {
-  [ -x "$out/gcc-O2/hardening/velk7130-soak" ] || optimised "$out/gcc-O2" g++ -O2 || return 1
+  optimised gcc-O2 g++ -O2 || return 1
   "$out/gcc-O2/hardening/velk7130-soak" --hours "$soak_hours" --rare 2 || return 1
-  figures=$(grep -o '[0-9.]* hours of show time' "$out/logs/soak.log")
+  local log="$out/logs/soak.log"
+  figures="$(grep -o '[0-9]* scene runs, [0-9]* frames, [0-9.]* hours of show time' "$log");"
+  figures+=" $(grep -o 'rss rose [0-9-]* kB after warming up' "$log");"
+  figures+=" $(grep -o 'at most [0-9]* blocks' "$log") allocated a frame"
 }
 
 # hash_capture BINARY NAME: the video and sound of the fixed script, hashed.
@@ -199,12 +207,12 @@ stage_determinism() {
   local lines=() names=() variant line
   for variant in "${variants[@]}"; do
     set -- $variant
-    [ -x "$out/$1/velk7130-capture" ] || optimised "$out/$1" "$2" "$3" || return 1
+    optimised "$1" "$2" "$3" || return 1
     line=$(hash_capture "$out/$1/velk7130-capture" "$1") || return 1
     lines+=("$line")
     names+=("$1")
   done
-  [ -x "$out/asan/velk7130-capture" ] || build_asan || return 1
+  build_asan || return 1
   line=$(hash_capture "$out/asan/velk7130-capture" asan-ubsan) || return 1
   lines+=("$line")
   names+=(asan-ubsan)

@@ -85,19 +85,27 @@ struct Transform {
   VEC2D offset;
 };
 
+// The transform of the object's scale, angle and position.
 Transform transformOf(const OBJ2D* object) {
   const VEC2D& scale = *object->scale;
   if (object->angle == 0) return Transform{false, scale.x, 0, 0, scale.y, *object->position};
   const auto a = static_cast<uint32_t>(object->angle);
   const int32_t s = SINETable[a & SINEMask];
   const int32_t c = SINETable[(a + 256u) & SINEMask];
-  return Transform{true, WRAPMul(c, scale.x), WRAPMul(-s, scale.y), WRAPMul(s, scale.x), WRAPMul(c, scale.y), *object->position};
+  return Transform{true,
+                   WRAPMul(c, scale.x), WRAPMul(-s, scale.y),
+                   WRAPMul(s, scale.x), WRAPMul(c, scale.y),
+                   *object->position};
 }
 
 // VEC2DMul by the scale, VEC2DRotate by the angle, VEC2DAdd of the position.
 void transformPoint(VEC2D* p, const Transform& t) {
-  const int32_t x = t.rotates ? WRAPAdd(WRAPMul(t.xx, p->x), WRAPMul(t.xy, p->y)) >> 15 : WRAPMul(t.xx, p->x);
-  const int32_t y = t.rotates ? WRAPAdd(WRAPMul(t.yx, p->x), WRAPMul(t.yy, p->y)) >> 15 : WRAPMul(t.yy, p->y);
+  int32_t x = WRAPMul(t.xx, p->x);
+  int32_t y = WRAPMul(t.yy, p->y);
+  if (t.rotates) {
+    x = WRAPAdd(x, WRAPMul(t.xy, p->y)) >> 15;
+    y = WRAPAdd(WRAPMul(t.yx, p->x), y) >> 15;
+  }
   p->x = WRAPAdd(x, t.offset.x);
   p->y = WRAPAdd(y, t.offset.y);
 }

@@ -26,10 +26,10 @@ OBJ2D* drawn[slots];   // rebuilt from the object every frame, in image coordina
 VEC2D velocity[slots];
 int32_t spin[slots];
 
-// The box around every stroke of each drawn copy, edges included. A copy
-// without a stroke that has both ends gets an inverted box (left beyond right):
-// it cannot touch anything, and a pair the sweep lets through still gets the
-// full test.
+// The box around every stroke of a drawn copy, edges included. A copy without
+// a stroke that has both ends gets an inverted box (left beyond right): it
+// cannot touch anything, and a pair the sweep lets through still gets the full
+// test.
 struct Box {
   int32_t left;
   int32_t top;
@@ -37,6 +37,8 @@ struct Box {
   int32_t bottom;
 };
 
+// The box of each drawn copy, made wherever the copy's points change (set-up and
+// move) while they are still in the cache; the collision pass only reads them.
 Box boxes[slots];
 // The copies by the left edge of their boxes, always an order of 0 to 127. Kept
 // from frame to frame, when the copies have hardly moved, so that sorting it
@@ -127,6 +129,7 @@ void SceneObjectsSetup() {
     const int32_t k = velk::rand() % demo.shapes->count;
     OBJ2D* shape = OBJ2DClone(static_cast<const OBJ2D*>(LISTGet(demo.shapes, k)));
     object[i] = shape;
+    boxes[i] = boxOf(nullptr);
     if (shape == nullptr) continue;
     // Shapes are drawn in a 0..15 grid; moving the points by (-7, -7) once makes
     // them turn about their middle.
@@ -144,6 +147,7 @@ void SceneObjectsSetup() {
     spin[i] = (velk::rand() & 1) ? -turn : turn;
     OBJ2DSetColor(shape, static_cast<uint32_t>(velk::rand() & 0x3F3F3F) + 0x808080u);
     drawn[i] = OBJ2DClone(shape);
+    boxes[i] = boxOf(drawn[i]);
     const int32_t r = velk::rand() & 63;
     const int32_t size = r == 0 ? 3 : r <= 9 ? 2 : 1;
     shape->scale->x = size;
@@ -162,6 +166,7 @@ void SceneObjectsMove() {
     shape->angle += spin[i];
     OBJ2DCopy(shape, drawn[i]);
     OBJ2DTransform(drawn[i]);
+    boxes[i] = boxOf(drawn[i]);
   }
 }
 
@@ -171,10 +176,7 @@ void SceneObjectsMove() {
 // boxes, so a pair whose boxes miss cannot touch and is passed over without the
 // full test; recolouring moves no point, so the boxes hold for the whole pass.
 void SceneObjectsCollide() {
-  for (int32_t i = 0; i < objects; ++i) {
-    boxes[i] = boxOf(drawn[i]);
-    lit[i] = false;
-  }
+  for (int32_t i = 0; i < objects; ++i) lit[i] = false;
   sortByLeft();
   // Sweep from left to right: the boxes whose left edge lies within a box's
   // columns are the only ones that can share a column with it.

@@ -102,13 +102,14 @@ TEST_F(ShowTest, ObjectsRun1501FramesAndTheNextSceneStartsWithItsFadeOut) {
 }
 
 // Every frame, the copies lit are exactly those that the plain test of every pair
-// finds touching another; the others keep the colour the move gave them.
+// finds touching another; the others keep the colour the move gave them. Frame 0
+// tests the fresh copies of the set-up, all lying about the origin.
 TEST_F(ShowTest, CollisionLightsExactlyTheCopiesThatTouchAnother) {
   velk::srand(DemoSeed);
   SceneObjectsSetup();
   int32_t lit = 0;
   for (int frame = 0; frame < 400; ++frame) {
-    SceneObjectsMove();
+    if (frame > 0) SceneObjectsMove();
     std::vector<bool> touching(128, false);
     std::vector<uint32_t> own(128);
     for (int32_t i = 0; i < 128; ++i) {
