@@ -18,12 +18,12 @@ echo "Built $deb"
 need_packages desktop-file-utils
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo=sudo
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "./$deb" >/dev/null
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --reinstall "./$deb" >/dev/null
 desktop-file-validate /usr/share/applications/velk7130.desktop /usr/share/applications/velk7130w.desktop
 for size in 64 128 256; do
   test -s "/usr/share/icons/hicolor/${size}x${size}/apps/velk7130.png"
 done
-man -w velk7130 >/dev/null 2>&1 || test -s /usr/share/man/man6/velk7130.6.gz
+ls /usr/share/man/man6/velk7130.6* >/dev/null
 shots=$(mktemp -d)
 velk7130-capture --frames 100 --png "$shots" --every 50 --quiet
 count=$(ls "$shots"/*.png | wc -l)
