@@ -531,14 +531,18 @@ SDL_Surface* SDL_DisplayFormat(SDL_Surface* surface) {
   const bool sameColour = from->Rmask == masks[0] && from->Gmask == masks[1] &&
                           from->Bmask == masks[2];
   const uint32_t colour = masks[0] | masks[1] | masks[2];
-  for (int y = 0; y < surface->h; ++y) {
+  // The sizes in locals: the rows may alias the surface records as far as the
+  // compiler knows, and re-reading the width every pixel keeps the loop scalar.
+  const int width = surface->w;
+  const int height = surface->h;
+  for (int y = 0; y < height; ++y) {
     const uint32_t* in = rowOf(surface, y);
     uint32_t* out = rowOf(copy, y);
     if (!sameColour) {
-      convertRow(in, from, out, copy->format, surface->w);
+      convertRow(in, from, out, copy->format, width);
       continue;
     }
-    for (int x = 0; x < surface->w; ++x) out[x] = in[x] & colour;
+    for (int x = 0; x < width; ++x) out[x] = in[x] & colour;
   }
   return copy;
 }
