@@ -10,6 +10,7 @@
 #include "builtin.h"
 #include "cursorx.h"
 #include "demo.h"
+#include "fixtures.h"
 #include "fps.h"
 #include "headless.h"
 #include "img.h"
@@ -193,12 +194,7 @@ std::vector<DemoScene> scenesShown;
 void skipEveryScene(const SDL_Surface*, void*) {
   if (!scenesShown.empty() && scenesShown.back() == demo.scene) return;
   scenesShown.push_back(demo.scene);
-  SDL_Event space = {};
-  space.type = SDL_KEYDOWN;
-  space.key.type = SDL_KEYDOWN;
-  space.key.state = SDL_PRESSED;
-  space.key.keysym.sym = SDLK_SPACE;
-  SDL_PushEvent(&space);
+  fixtures::pressKey(SDLK_SPACE);
 }
 
 TEST_F(DemoTest, RareScenesComeOnlyAfterTheScrollersWhatEverSpaceSkips) {

@@ -1,10 +1,12 @@
-// Small fixtures shared by the test suites: an image that frees itself, and the set
-// of lit pixels of an image.
+// Small fixtures shared by the test suites: an image that frees itself, the set of
+// lit pixels of an image, and a key press for the show's next key poll.
 #pragma once
 
 #include <cstdint>
 #include <set>
 #include <utility>
+
+#include <SDL.h>
 
 #include "img.h"
 
@@ -33,6 +35,16 @@ inline Pixels lit(const IMG* image) {
     for (int32_t x = 0; x < image->width; ++x)
       if (IMGGetPixel(image, x, y) != 0) pixels.insert({x, y});
   return pixels;
+}
+
+// Presses a key (a key-down on SDL's queue) so that the next key poll sees it.
+inline void pressKey(SDLKey key) {
+  SDL_Event down = {};
+  down.type = SDL_KEYDOWN;
+  down.key.type = SDL_KEYDOWN;
+  down.key.state = SDL_PRESSED;
+  down.key.keysym.sym = key;
+  SDL_PushEvent(&down);
 }
 
 }  // namespace fixtures

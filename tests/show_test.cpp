@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "demo.h"
+#include "fixtures.h"
 #include "fps.h"
 #include "frame.h"
 #include "headless.h"
@@ -40,14 +41,7 @@ bool screenIsBlack(const SDL_Surface* screen) {
 }
 
 // Presses a key so that the key poll of the frame just shown sees it.
-void pressNow(SDLKey key) {
-  SDL_Event down = {};
-  down.type = SDL_KEYDOWN;
-  down.key.type = SDL_KEYDOWN;
-  down.key.state = SDL_PRESSED;
-  down.key.keysym.sym = key;
-  SDL_PushEvent(&down);
-}
+void pressNow(SDLKey key) { fixtures::pressKey(key); }
 
 // Runs a scene and records, for every shown picture, the frame counter and
 // whether the picture was black.
