@@ -27,4 +27,4 @@ sdl_package() {
 }
 
 BUILD_PACKAGES=(g++ make cmake pkg-config "$(sdl_package)" libpng-dev)
-TEST_PACKAGES=(libgtest-dev)
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev)
