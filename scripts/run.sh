@@ -13,7 +13,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): rendering 20 seconds into out/ instead."
   mkdir -p out/png
   build/velk7130-capture --seconds 20 --video out/velk7130.y4m --wav out/velk7130.wav \
-    --png out/png --every 100 --scale 2
+    --png out/png --every 100
   echo "Wrote out/velk7130.y4m, out/velk7130.wav and out/png/."
   exit 0
 fi
