@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include <SDL.h>
 
@@ -35,6 +36,17 @@ inline Pixels lit(const IMG* image) {
     for (int32_t x = 0; x < image->width; ++x)
       if (IMGGetPixel(image, x, y) != 0) pixels.insert({x, y});
   return pixels;
+}
+
+// Fills every pixel with a value of the generator given.
+inline void fillRandom(IMG* image, uint32_t (*pixel)()) {
+  for (int32_t y = 0; y < image->height; ++y)
+    for (int32_t x = 0; x < image->width; ++x) IMGPutPixel(image, x, y, pixel());
+}
+
+// The whole pixel buffer, row by row.
+inline std::vector<uint32_t> pixelsOf(const IMG* image) {
+  return std::vector<uint32_t>(image->pixels, image->pixels + image->width * image->height);
 }
 
 // Presses a key (a key-down on SDL's queue) so that the next key poll sees it.

@@ -44,15 +44,9 @@ uint32_t randomPixel() {
   return value;
 }
 
-void fillRandom(IMG* image) {
-  for (int32_t y = 0; y < image->height; ++y) {
-    for (int32_t x = 0; x < image->width; ++x) IMGPutPixel(image, x, y, randomPixel());
-  }
-}
+void fillRandom(IMG* image) { fixtures::fillRandom(image, randomPixel); }
 
-std::vector<uint32_t> pixelsOf(const IMG* image) {
-  return std::vector<uint32_t>(image->pixels, image->pixels + image->width * image->height);
-}
+using fixtures::pixelsOf;
 
 // The points holding the colour, row by row.
 Points lit(const IMG* image, uint32_t color) {
