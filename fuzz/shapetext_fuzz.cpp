@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "img.h"
-#include "list.h"
-#include "obj2d.h"
-#include "shapetext.h"
-#include "vec2d.h"
+#include "imaging/img.h"
+#include "foundation/list.h"
+#include "vector/obj2d.h"
+#include "vector/shapetext.h"
+#include "vector/vec2d.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "builtin.h"
-#include "list.h"
-#include "obj2d.h"
-#include "seg2d.h"
-#include "shapetext.h"
-#include "vec2d.h"
+#include "show/builtin.h"
+#include "foundation/list.h"
+#include "vector/obj2d.h"
+#include "vector/seg2d.h"
+#include "vector/shapetext.h"
+#include "vector/vec2d.h"
 
 namespace {
 

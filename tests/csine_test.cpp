@@ -1,17 +1,17 @@
 // Sine curves: the point arithmetic of one frame, the random settings, and the two
 // drawings (polyline and spokes from the image centre).
 
-#include "csine.h"
+#include "effects/csine.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "img.h"
-#include "list.h"
-#include "random.h"
-#include "seg2d.h"
-#include "vec2d.h"
+#include "imaging/img.h"
+#include "foundation/list.h"
+#include "foundation/random.h"
+#include "vector/seg2d.h"
+#include "vector/vec2d.h"
 
 namespace {
 

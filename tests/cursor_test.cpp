@@ -1,7 +1,7 @@
 // Text cursors: walking the default text, the single-remainder wrap for steps
 // of any size and sign, and saving and restoring a position around steps.
 
-#include "cursor.h"
+#include "foundation/cursor.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // two wraps (position by the period, value by one remainder) and the refusal of
 // a zero period.
 
-#include "cursorx.h"
+#include "foundation/cursorx.h"
 
 #include <gtest/gtest.h>
 

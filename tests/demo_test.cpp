@@ -7,22 +7,22 @@
 
 #include <gtest/gtest.h>
 
-#include "builtin.h"
-#include "cursorx.h"
-#include "demo.h"
+#include "show/builtin.h"
+#include "foundation/cursorx.h"
+#include "show/demo.h"
 #include "fixtures.h"
-#include "fps.h"
-#include "headless.h"
-#include "img.h"
-#include "lfont.h"
-#include "list.h"
-#include "lscroll.h"
-#include "music.h"
-#include "obj2d.h"
-#include "random.h"
-#include "sample.h"
-#include "sdldpy.h"
-#include "sound.h"
+#include "platform/fps.h"
+#include "headless/headless.h"
+#include "imaging/img.h"
+#include "vector/lfont.h"
+#include "foundation/list.h"
+#include "effects/lscroll.h"
+#include "audio/music.h"
+#include "vector/obj2d.h"
+#include "foundation/random.h"
+#include "audio/sample.h"
+#include "platform/sdldpy.h"
+#include "audio/sound.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <SDL.h>
 
-#include "img.h"
+#include "imaging/img.h"
 
 namespace fixtures {
 

@@ -2,7 +2,7 @@
 // the sleeps that pace a frame's work to the target, the carried remainder, a
 // change of target, a frame longer than a second, and the clock wrapping.
 
-#include "fps.h"
+#include "platform/fps.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "headless.h"
+#include "headless/headless.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // audio device driven by the clock, surfaces and blits, shown frames) and
 // end-to-end runs of velk7130-capture as a subprocess.
 
-#include "headless.h"
+#include "headless/headless.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // fade against a channel-by-channel reference, and the exact pixels of lines,
 // both the worked cases and a plain unclipped walk on random lines.
 
-#include "img.h"
+#include "imaging/img.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "random.h"
+#include "foundation/random.h"
 #include "fixtures.h"
 
 namespace {

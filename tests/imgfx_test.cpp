@@ -2,7 +2,7 @@
 // a plain channel-by-channel reference walked through IMGGetPixel and IMGPutPixel
 // on random images of many sizes, destinations of other sizes included.
 
-#include "imgfx.h"
+#include "imaging/imgfx.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "img.h"
-#include "random.h"
+#include "imaging/img.h"
+#include "foundation/random.h"
 #include "fixtures.h"
 
 namespace {

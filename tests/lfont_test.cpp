@@ -11,14 +11,14 @@
 #include <string>
 #include <utility>
 
-#include "builtin.h"
-#include "img.h"
-#include "lfont.h"
-#include "list.h"
-#include "obj2d.h"
-#include "random.h"
-#include "shapetext.h"
-#include "vec2d.h"
+#include "show/builtin.h"
+#include "imaging/img.h"
+#include "vector/lfont.h"
+#include "foundation/list.h"
+#include "vector/obj2d.h"
+#include "foundation/random.h"
+#include "vector/shapetext.h"
+#include "vector/vec2d.h"
 #include "fixtures.h"
 
 namespace {

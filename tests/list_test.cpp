@@ -1,7 +1,7 @@
 // Lists: growth by doubling, order across growth and removal, the ends of the
 // index range, and null arguments answered with their sentinels.
 
-#include "list.h"
+#include "foundation/list.h"
 
 #include <gtest/gtest.h>
 

@@ -2,20 +2,20 @@
 // the row of characters drawn from the cursor. The font is made here: glyph c is a
 // single vertical stroke whose length tells the character apart in the picture.
 
-#include "lscroll.h"
+#include "effects/lscroll.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
-#include "cursor.h"
-#include "img.h"
-#include "lfont.h"
-#include "list.h"
-#include "obj2d.h"
-#include "seg2d.h"
-#include "vec2d.h"
+#include "foundation/cursor.h"
+#include "imaging/img.h"
+#include "vector/lfont.h"
+#include "foundation/list.h"
+#include "vector/obj2d.h"
+#include "vector/seg2d.h"
+#include "vector/vec2d.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Line stars: scattering from the shared generator, movement with the wrap at the
 // streak margins, and the streaks drawn back along two frames of movement.
 
-#include "lstars.h"
+#include "effects/lstars.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "img.h"
-#include "random.h"
+#include "imaging/img.h"
+#include "foundation/random.h"
 
 namespace {
 

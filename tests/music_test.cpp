@@ -2,7 +2,7 @@
 // random draws, the fade towards a steady note, the timing of period changes,
 // the sixteen start points and a player without notes.
 
-#include "music.h"
+#include "audio/music.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <set>
 #include <vector>
 
-#include "headless.h"
-#include "list.h"
-#include "random.h"
-#include "sample.h"
-#include "sdlsnd.h"
+#include "headless/headless.h"
+#include "foundation/list.h"
+#include "foundation/random.h"
+#include "audio/sample.h"
+#include "platform/sdlsnd.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <set>
 #include <utility>
 
-#include "img.h"
-#include "list.h"
-#include "obj2d.h"
-#include "seg2d.h"
-#include "vec2d.h"
+#include "imaging/img.h"
+#include "foundation/list.h"
+#include "vector/obj2d.h"
+#include "vector/seg2d.h"
+#include "vector/vec2d.h"
 #include "fixtures.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // Raster bars: the colour table, its painting over whole images and the clipped
 // vertical line it paints with.
 
-#include "raster.h"
+#include "effects/raster.h"
 
 #include <gtest/gtest.h>
 
-#include "img.h"
+#include "imaging/img.h"
 
 namespace {
 

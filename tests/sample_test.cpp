@@ -2,7 +2,7 @@
 // addition, shifts that round towards minus infinity, rotation and overlapping
 // range copies.
 
-#include "sample.h"
+#include "audio/sample.h"
 
 #include <gtest/gtest.h>
 

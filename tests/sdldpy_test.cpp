@@ -2,7 +2,7 @@
 // one instance, and images shown through the screen-format copy, read back from
 // the screen surface pixel by pixel.
 
-#include "sdldpy.h"
+#include "platform/sdldpy.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "img.h"
-#include "random.h"
+#include "imaging/img.h"
+#include "foundation/random.h"
 #include "fixtures.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // two polls and the key code they leave, quit requests read as Escape, and the
 // instance that exists only once there is a display.
 
-#include "sdlkbd.h"
+#include "platform/sdlkbd.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "sdldpy.h"
+#include "platform/sdldpy.h"
 
 namespace {
 

@@ -2,16 +2,16 @@
 // across samples and across buffers, the queue running dry, 16-bit truncation)
 // and the device's life through the headless back end.
 
-#include "sdlsnd.h"
+#include "platform/sdlsnd.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
 
-#include "headless.h"
-#include "list.h"
-#include "sample.h"
+#include "headless/headless.h"
+#include "foundation/list.h"
+#include "audio/sample.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <set>
 #include <utility>
 
-#include "img.h"
-#include "seg2d.h"
-#include "vec2d.h"
+#include "imaging/img.h"
+#include "vector/seg2d.h"
+#include "vector/vec2d.h"
 #include "fixtures.h"
 
 namespace {

@@ -7,20 +7,20 @@
 
 #include <gtest/gtest.h>
 
-#include "demo.h"
+#include "show/demo.h"
 #include "fixtures.h"
-#include "fps.h"
-#include "frame.h"
-#include "headless.h"
-#include "img.h"
-#include "imgfx.h"
-#include "list.h"
-#include "lscroll.h"
-#include "cursor.h"
-#include "obj2d.h"
-#include "random.h"
-#include "scenes.h"
-#include "vec2d.h"
+#include "platform/fps.h"
+#include "show/frame.h"
+#include "headless/headless.h"
+#include "imaging/img.h"
+#include "imaging/imgfx.h"
+#include "foundation/list.h"
+#include "effects/lscroll.h"
+#include "foundation/cursor.h"
+#include "vector/obj2d.h"
+#include "foundation/random.h"
+#include "show/scenes.h"
+#include "vector/vec2d.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "sine.h"
+#include "foundation/sine.h"
 
 namespace {
 

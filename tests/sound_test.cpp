@@ -2,7 +2,7 @@
 // peak), tones read from it by the 32768-scaled phase, and lengths other than
 // one second.
 
-#include "sound.h"
+#include "audio/sound.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <numbers>
 #include <vector>
 
-#include "sample.h"
+#include "audio/sample.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <climits>
 #include <string>
 
-#include "vec2d.h"
+#include "vector/vec2d.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 
 #include <SDL.h>
 
-#include "demo.h"
-#include "music.h"
-#include "random.h"
-#include "sample.h"
-#include "sdlsnd.h"
-#include "sound.h"
+#include "show/demo.h"
+#include "audio/music.h"
+#include "foundation/random.h"
+#include "audio/sample.h"
+#include "platform/sdlsnd.h"
+#include "audio/sound.h"
 
 namespace {
 

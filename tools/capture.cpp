@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "capture_output.h"
-#include "demo.h"
-#include "fps.h"
-#include "headless.h"
-#include "sdldpy.h"
+#include "show/demo.h"
+#include "platform/fps.h"
+#include "headless/headless.h"
+#include "platform/sdldpy.h"
 
 // The capture opens the display as the windowed program does.
 const uint32_t SDLDPYVideoFlags = 0x10000001u;

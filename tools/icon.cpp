@@ -4,16 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "builtin.h"
-#include "img.h"
-#include "imgfx.h"
-#include "lfont.h"
-#include "list.h"
-#include "obj2d.h"
+#include "show/builtin.h"
+#include "imaging/img.h"
+#include "imaging/imgfx.h"
+#include "vector/lfont.h"
+#include "foundation/list.h"
+#include "vector/obj2d.h"
 #include "pngwrite.h"
-#include "sdldpy.h"
-#include "shapetext.h"
-#include "vec2d.h"
+#include "platform/sdldpy.h"
+#include "vector/shapetext.h"
+#include "vector/vec2d.h"
 
 const uint32_t SDLDPYVideoFlags = 0x10000001u;
 

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "builtin.h"
-#include "img.h"
-#include "lfont.h"
-#include "list.h"
-#include "obj2d.h"
+#include "show/builtin.h"
+#include "imaging/img.h"
+#include "vector/lfont.h"
+#include "foundation/list.h"
+#include "vector/obj2d.h"
 #include "pngwrite.h"
-#include "shapetext.h"
-#include "vec2d.h"
+#include "vector/shapetext.h"
+#include "vector/vec2d.h"
 
 namespace {
 

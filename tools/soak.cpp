@@ -20,12 +20,12 @@
 
 #include <SDL.h>
 
-#include "demo.h"
-#include "fps.h"
-#include "headless.h"
-#include "music.h"
-#include "scenes.h"
-#include "sdldpy.h"
+#include "show/demo.h"
+#include "platform/fps.h"
+#include "headless/headless.h"
+#include "audio/music.h"
+#include "show/scenes.h"
+#include "platform/sdldpy.h"
 
 // The soak opens the display with the windowed program's flags.
 const uint32_t SDLDPYVideoFlags = 0x10000001u;

@@ -1,0 +1,204 @@
+// CSINE: a loop of points around the image centre; one sine wave swings their
+// distance, a second turns their direction. Point i is the start of segment i and
+// each end copies the next start, so drawing the segments traces the polyline.
+
+#include "effects/csine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "imaging/img.h"
+#include "foundation/list.h"
+#include "foundation/random.h"
+#include "vector/seg2d.h"
+#include "foundation/sine.h"
+#include "vector/vec2d.h"
+#include "foundation/wrap.h"
+
+#ifndef CSINE_ERROR_SWITCH
+#define CSINE_ERROR_SWITCH 0
+#endif
+
+namespace {
+
+constexpr int32_t newSize = 256;
+constexpr int32_t newRadiusSpeed = 0x80000;    // 8.0 table steps per frame
+constexpr int32_t newAmplitude = 128;
+constexpr int32_t newRadiusStep = 0x500000;    // 80.0 table steps per point
+constexpr uint32_t newColor = 0xFFFFFF;
+constexpr int32_t newAngleSpeed = 0x100000;    // 16.0
+constexpr int32_t newRadius = 128;
+constexpr int32_t newAngleStep = 0x200000;     // 32.0
+constexpr int32_t newCount = 64;
+
+// A whole number of table steps as a 16.16 value.
+int32_t toFixed(int32_t steps) {
+  return static_cast<int32_t>(static_cast<uint32_t>(steps) << 16);
+}
+
+// The table entry at the integer part of a 16.16 phase, plus quarter turns.
+int32_t sine(int32_t phase, int32_t offset = 0) {
+  return SINETable[static_cast<size_t>(((phase >> 16) + offset) & SINEMask)];
+}
+
+// value * sine >> 16: scales a length by a table entry (about half of it at the peak).
+int32_t scaled(int32_t tableValue, int32_t value) { return WRAPMul(tableValue, value) >> 16; }
+
+// An odd whole number of steps from a random draw: (r & mask) * 2 - bias.
+int32_t oddSteps(int32_t mask, int32_t bias) { return toFixed((velk::rand() & mask) * 2 - bias); }
+
+// The segment at index i of the curve's list.
+SEG2D* segmentAt(const CSINE* curve, int32_t i) {
+  return static_cast<SEG2D*>(LISTGet(curve->segments, i));
+}
+
+// Frees every segment of the list, last to first, then the list itself.
+void freeSegments(LIST** list) {
+  for (int32_t i = (*list)->count - 1; i >= 0; --i) {
+    SEG2D* segment = static_cast<SEG2D*>(LISTGet(*list, i));
+    if (segment != nullptr) SEG2DFree(&segment);
+  }
+  LISTFree(list);
+}
+
+// Builds a list of count new segments; null (nothing left allocated) on failure.
+LIST* newSegments(int32_t count) {
+  LIST* list = LISTNew();
+  if (list == nullptr) return nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    SEG2D* segment = SEG2DNew();
+    if (segment == nullptr) { freeSegments(&list); return nullptr; }
+    LISTAdd(list, segment);
+    if (list->count == i + 1) continue;
+    SEG2DFree(&segment);
+    freeSegments(&list);
+    return nullptr;
+  }
+  return list;
+}
+
+}  // namespace
+
+// Creates a curve with the start values and 64 white segments.
+CSINE* CSINENew() {
+  CSINE* curve = static_cast<CSINE*>(std::calloc(1, sizeof(CSINE)));
+  if (curve == nullptr) { CSINEError(); return nullptr; }
+  curve->width = newSize;
+  curve->height = newSize;
+  curve->radiusSpeed = newRadiusSpeed;
+  curve->radiusAmplitude = newAmplitude;
+  curve->radiusStep = newRadiusStep;
+  curve->color = newColor;
+  curve->angleSpeed = newAngleSpeed;
+  curve->radius = newRadius;
+  curve->angleStep = newAngleStep;
+  CSINESetCount(curve, newCount);
+  if (curve->segments == nullptr) { std::free(curve); return nullptr; }
+  return curve;
+}
+
+// Frees the segments and the record and nulls the caller's pointer.
+void CSINEFree(CSINE** curve) {
+  if (curve == nullptr || *curve == nullptr) { CSINEError(); return; }
+  if ((*curve)->segments != nullptr) CSINEFreeSegments(*curve);
+  std::free(*curve);
+  *curve = nullptr;
+}
+
+// Draws new settings from the generator, ten draws in a fixed order; the new
+// segments are white until the caller gives them the colour.
+void CSINERandomize(CSINE* curve) {
+  if (curve == nullptr) { CSINEError(); return; }
+  curve->width = newSize;
+  curve->height = newSize;
+  curve->x = 0;
+  curve->y = 0;
+  curve->radiusPhase = velk::rand() & 1023;
+  curve->radiusSpeed = oddSteps(31, 15);
+  curve->radiusStep = oddSteps(63, 31);
+  curve->radiusAmplitude = (velk::rand() & 255) + 16;
+  curve->color = static_cast<uint32_t>(velk::rand()) & 0xFFFFFFu;
+  curve->anglePhase = velk::rand() & 1023;
+  curve->angleSpeed = oddSteps(31, 15);
+  curve->angleStep = oddSteps(15, 7);
+  curve->radius = (velk::rand() & 255) + 16;
+  CSINESetCount(curve, (velk::rand() & 255) + 64);
+}
+
+// Replaces the segments by count new white (0, 0)-(1, 1) segments.
+void CSINESetCount(CSINE* curve, int32_t count) {
+  if (curve == nullptr) { CSINEError(); return; }
+  if (count < 0) { CSINEError(); return; }
+  if (curve->segments != nullptr) CSINEFreeSegments(curve);
+  curve->segments = newSegments(count);
+  if (curve->segments == nullptr) CSINEError();
+}
+
+// Sets the curve's colour and that of both ends of every segment.
+void CSINESetColor(CSINE* curve, uint32_t color) {
+  if (curve == nullptr || curve->segments == nullptr) { CSINEError(); return; }
+  curve->color = color;
+  for (int32_t i = 0; i < curve->segments->count; ++i) {
+    SEG2D* segment = segmentAt(curve, i);
+    segment->start->color = color;
+    segment->end->color = color;
+  }
+}
+
+// One frame: both phases move on and every point is recomputed; each end then
+// copies the next start, and the last segment shrinks to its own start.
+void CSINEUpdate(CSINE* curve) {
+  if (curve == nullptr || curve->segments == nullptr) { CSINEError(); return; }
+  curve->radiusPhase = WRAPAdd(curve->radiusPhase, curve->radiusSpeed);
+  curve->anglePhase = WRAPAdd(curve->anglePhase, curve->angleSpeed);
+  int32_t a = curve->radiusPhase;
+  int32_t b = curve->anglePhase;
+  int32_t centreX = WRAPAdd(curve->width >> 1, curve->x);
+  int32_t centreY = WRAPAdd(curve->height >> 1, curve->y);
+  int32_t n = curve->segments->count;
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t r = WRAPAdd(curve->radius, scaled(sine(a), curve->radiusAmplitude));
+    VEC2D* point = segmentAt(curve, i)->start;
+    point->x = WRAPAdd(centreX, scaled(sine(b), r));
+    point->y = WRAPAdd(centreY, scaled(sine(b, SINECount / 4), r));
+    a = WRAPAdd(a, curve->radiusStep);
+    b = WRAPAdd(b, curve->angleStep);
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const VEC2D* next = segmentAt(curve, i + 1 < n ? i + 1 : i)->start;
+    VEC2D* end = segmentAt(curve, i)->end;
+    end->x = next->x;
+    end->y = next->y;
+  }
+}
+
+// Draws the polyline, last segment first.
+void CSINEDrawCurve(CSINE* curve, IMG* image) {
+  if (curve == nullptr || curve->segments == nullptr) { CSINEError(); return; }
+  if (image == nullptr) { CSINEError(); return; }
+  for (int32_t i = curve->segments->count - 1; i >= 0; --i) SEG2DDraw(segmentAt(curve, i), image);
+}
+
+// Draws spokes from the image centre to every segment's end, last segment first.
+// The starts stay at the centre until the next update recomputes them.
+void CSINEDrawRadials(CSINE* curve, IMG* image) {
+  if (curve == nullptr || curve->segments == nullptr) { CSINEError(); return; }
+  if (image == nullptr) { CSINEError(); return; }
+  for (int32_t i = curve->segments->count - 1; i >= 0; --i) {
+    SEG2D* segment = segmentAt(curve, i);
+    segment->start->x = image->width / 2;
+    segment->start->y = image->height / 2;
+    SEG2DDraw(segment, image);
+  }
+}
+
+// Frees every segment, last to first, then the list.
+void CSINEFreeSegments(CSINE* curve) {
+  if (curve == nullptr || curve->segments == nullptr) { CSINEError(); return; }
+  freeSegments(&curve->segments);
+}
+
+// Reports a misuse when the module's error switch is on.
+void CSINEError() {
+  if (CSINE_ERROR_SWITCH) std::fputs("CSINE error\n", stdout);
+}

@@ -1,0 +1,127 @@
+// LSTARS: a field of star streaks sharing one speed and one colour. Positions are
+// 16.16 fixed point; a star re-enters at the opposite edge only once its whole
+// streak (two frames of movement) has left the area, so it never pops in or out.
+
+#include "effects/lstars.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "imaging/img.h"
+#include "foundation/random.h"
+#include "foundation/wrap.h"
+
+#ifndef LSTARS_ERROR_SWITCH
+#define LSTARS_ERROR_SWITCH 0
+#endif
+
+namespace {
+
+constexpr int32_t newSize = 256;
+constexpr int32_t newSpeedY = 0x10000;  // one pixel per frame downwards
+constexpr uint32_t newColor = 0xFFFFFF;
+constexpr int32_t newCount = 16;
+
+// A whole pixel as 16.16, wrapping like the other arithmetic.
+int32_t toFixed(int32_t pixels) {
+  return static_cast<int32_t>(static_cast<uint32_t>(pixels) << 16);
+}
+
+// The streak length in whole pixels for a 16.16 speed: two frames of movement.
+int32_t margin(int32_t speed) { return WRAPAdd(speed, speed) >> 16; }
+
+// Puts a coordinate that has gone a margin past either edge of 0..size-1 just
+// outside the opposite edge, dropping its fraction.
+int32_t wrap(int32_t position, int32_t size, int32_t margin) {
+  int32_t pixel = position >> 16;
+  if (pixel < -margin) return toFixed(WRAPAdd(size, margin - 1));
+  if (pixel >= WRAPAdd(size, margin)) return toFixed(1 - margin);
+  return position;
+}
+
+// True when the field can place stars: it has a star array and a non-empty area.
+bool canScatter(const LSTARS* field) {
+  return field != nullptr && field->stars != nullptr && field->width > 0 && field->height > 0;
+}
+
+}  // namespace
+
+// Creates a 256 x 256 field of 16 white stars falling 1 pixel per frame.
+LSTARS* LSTARSNew() {
+  LSTARS* field = static_cast<LSTARS*>(std::calloc(1, sizeof(LSTARS)));
+  if (field == nullptr) { LSTARSError(); return nullptr; }
+  field->width = newSize;
+  field->height = newSize;
+  field->speedY = newSpeedY;
+  field->color = newColor;
+  LSTARSSetCount(field, newCount);
+  return field;
+}
+
+// Frees the stars and the record and nulls the caller's pointer.
+void LSTARSFree(LSTARS** field) {
+  if (field == nullptr || *field == nullptr) { LSTARSError(); return; }
+  std::free((*field)->stars);
+  std::free(*field);
+  *field = nullptr;
+}
+
+// Replaces the stars by count scattered ones; without memory the field has none.
+void LSTARSSetCount(LSTARS* field, int32_t count) {
+  if (field == nullptr) { LSTARSError(); return; }
+  if (count < 1) { LSTARSError(); return; }
+  std::free(field->stars);
+  field->count = count;
+  field->stars = static_cast<int32_t*>(std::calloc(static_cast<size_t>(count) * 2, sizeof(int32_t)));
+  if (field->stars == nullptr) { LSTARSError(); return; }
+  LSTARSScatter(field);
+}
+
+// Scatters every star, last to first, so the random sequence is fixed.
+void LSTARSScatter(LSTARS* field) {
+  if (!canScatter(field)) { LSTARSError(); return; }
+  for (int32_t i = field->count - 1; i >= 0; --i) LSTARSScatterOne(field, i);
+}
+
+// Puts one star at a random whole-pixel position, x drawn before y.
+void LSTARSScatterOne(LSTARS* field, int32_t index) {
+  if (!canScatter(field)) { LSTARSError(); return; }
+  if (index < 0 || index >= field->count) { LSTARSError(); return; }
+  int32_t x = velk::rand() % field->width;
+  int32_t y = velk::rand() % field->height;
+  field->stars[2 * index] = toFixed(x);
+  field->stars[2 * index + 1] = toFixed(y);
+}
+
+// Moves every star by the speed and wraps those whose streak has left the area.
+void LSTARSMove(LSTARS* field) {
+  if (field == nullptr || field->stars == nullptr) { LSTARSError(); return; }
+  int32_t marginX = margin(field->speedX);
+  int32_t marginY = margin(field->speedY);
+  for (int32_t i = 0; i < field->count; ++i) {
+    int32_t* star = field->stars + 2 * i;
+    star[0] = wrap(WRAPAdd(star[0], field->speedX), field->width, marginX);
+    star[1] = wrap(WRAPAdd(star[1], field->speedY), field->height, marginY);
+  }
+}
+
+// Takes the image's size as the area and draws each star back to where it was two
+// frames ago, last star first.
+void LSTARSDraw(LSTARS* field, IMG* image) {
+  if (field == nullptr || field->stars == nullptr) { LSTARSError(); return; }
+  if (image == nullptr) { LSTARSError(); return; }
+  field->width = image->width;
+  field->height = image->height;
+  int32_t backX = WRAPAdd(field->speedX, field->speedX);
+  int32_t backY = WRAPAdd(field->speedY, field->speedY);
+  for (int32_t i = field->count - 1; i >= 0; --i) {
+    int32_t x = field->stars[2 * i];
+    int32_t y = field->stars[2 * i + 1];
+    IMGLine(image, x >> 16, y >> 16, WRAPSub(x, backX) >> 16, WRAPSub(y, backY) >> 16, field->color);
+  }
+}
+
+// Reports a misuse when the module's error switch is on.
+void LSTARSError() {
+  if (LSTARS_ERROR_SWITCH) std::fputs("LSTARS error\n", stdout);
+}

@@ -1,0 +1,289 @@
+// IMG: the 32-bit software image every picture is drawn into. Whole-image
+// operations run over the buffer directly (the fade with SSE2 where it is there);
+// a line with both ends inside is stored without bounds tests, any other walks
+// only the stretch whose major coordinate lies inside the image.
+
+#include "imaging/img.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// SSE2 where the compiler targets it; VELK_NO_SSE2 builds the portable form
+// alone, so that the tests can check it too.
+#if defined(__SSE2__) && !defined(VELK_NO_SSE2)
+#define IMG_SSE2 1
+#include <emmintrin.h>
+#endif
+
+#ifndef IMG_ERROR_SWITCH
+#define IMG_ERROR_SWITCH 0
+#endif
+
+namespace {
+
+constexpr int32_t newSize = 16;
+constexpr uint32_t colorMask = 0x00FFFFFFu;
+
+// One walk of a line: the coordinate that moves every step (major), the one that
+// moves when the error runs out (minor), their steps and absolute differences.
+struct Walk {
+  int64_t major;
+  int64_t minor;
+  int64_t majorStep;
+  int64_t minorStep;
+  uint64_t majorDiff;
+  uint64_t minorDiff;
+  int64_t error;
+};
+
+// The number of pixels of the buffer.
+size_t pixelCount(const IMG* image) {
+  return static_cast<size_t>(image->width) * static_cast<size_t>(image->height);
+}
+
+// A zero-filled buffer of width x height pixels, or null.
+uint32_t* newPixels(int32_t width, int32_t height) {
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  return static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t)));
+}
+
+// The pixel less the colour channel by channel, each channel stopping at 0. Red
+// and blue share one subtraction: the guard bits above them survive exactly when
+// the channel did not borrow, and become the mask that keeps it.
+uint32_t fadePixel(uint32_t pixel, uint32_t color) {
+  const uint32_t rb = ((pixel & 0x00FF00FFu) | 0x01000100u) - (color & 0x00FF00FFu);
+  const uint32_t rbKeep = ((rb >> 8) & 0x00010001u) * 0xFFu;
+  const uint32_t g = ((pixel & 0x0000FF00u) | 0x00010000u) - (color & 0x0000FF00u);
+  const uint32_t gKeep = ((g >> 16) & 1u) * 0xFF00u;
+  return (rb & rbKeep) | (g & gKeep);
+}
+
+#if defined(IMG_SSE2)
+// Fades the four pixels at p with a saturating byte subtraction.
+void fadeBlock(uint32_t* p, __m128i fade, __m128i keep) {
+  auto* block = reinterpret_cast<__m128i*>(p);
+  _mm_storeu_si128(block, _mm_and_si128(_mm_subs_epu8(_mm_loadu_si128(block), fade), keep));
+}
+#endif
+
+// Fades count pixels, eight at a time where SSE2 is there.
+void fadePixels(uint32_t* pixels, size_t count, uint32_t color) {
+  size_t i = 0;
+#if defined(IMG_SSE2)
+  const __m128i fade = _mm_set1_epi32(static_cast<int>(color & colorMask));
+  const __m128i keep = _mm_set1_epi32(static_cast<int>(colorMask));
+  for (; i + 8 <= count; i += 8) {
+    fadeBlock(pixels + i, fade, keep);
+    fadeBlock(pixels + i + 4, fade, keep);
+  }
+  if (i + 4 <= count) {
+    fadeBlock(pixels + i, fade, keep);
+    i += 4;
+  }
+#endif
+  for (; i < count; ++i) pixels[i] = fadePixel(pixels[i], color);
+}
+
+// Stores the colour when (x, y) lies inside the image.
+void plot(IMG* image, int64_t x, int64_t y, uint32_t color) {
+  if (x < 0 || x >= image->width || y < 0 || y >= image->height) return;
+  image->pixels[static_cast<size_t>(y) * static_cast<size_t>(image->width) + static_cast<size_t>(x)] = color;
+}
+
+// Moves one step: the major coordinate always, the minor one once the error is used up.
+void step(Walk& walk) {
+  walk.major += walk.majorStep;
+  walk.error -= static_cast<int64_t>(walk.minorDiff);
+  if (walk.error > 0) return;
+  walk.error += static_cast<int64_t>(walk.majorDiff);
+  walk.minor += walk.minorStep;
+}
+
+// Moves count steps at once. Past a start at 0 (only one-step lines have it), the
+// error stays in 1..majorDiff, so the minor steps taken are the borrows of
+// error - 1 - count * minorDiff into that range.
+void skip(Walk& walk, uint64_t count) {
+  if (count == 0) return;
+  if (walk.error <= 0) {
+    step(walk);
+    count -= 1;
+  }
+  if (count == 0) return;
+  const uint64_t rest = static_cast<uint64_t>(walk.error) - 1;
+  const uint64_t used = count * walk.minorDiff;
+  const uint64_t borrows = used <= rest ? 0 : (used - rest + walk.majorDiff - 1) / walk.majorDiff;
+  walk.error = static_cast<int64_t>(rest + borrows * walk.majorDiff - used) + 1;
+  walk.minor += walk.minorStep * static_cast<int64_t>(borrows);
+  walk.major += walk.majorStep * static_cast<int64_t>(count);
+}
+
+// The steps first..last (inclusive) at which the major coordinate lies in 0..extent-1;
+// false when there are none.
+bool insideSteps(const Walk& walk, int64_t extent, int64_t& first, int64_t& last) {
+  const int64_t steps = static_cast<int64_t>(walk.majorDiff);
+  if (walk.majorStep > 0) {
+    first = walk.major < 0 ? -walk.major : 0;
+    last = extent - 1 - walk.major < steps ? extent - 1 - walk.major : steps;
+  } else {
+    first = walk.major - extent + 1 > 0 ? walk.major - extent + 1 : 0;
+    last = walk.major < steps ? walk.major : steps;
+  }
+  return first <= last;
+}
+
+// Plots the part of the walk whose major coordinate is inside the image; the
+// pixels outside it would all be dropped anyway, and within it only the minor
+// coordinate can leave the image.
+void walkLine(IMG* image, Walk walk, bool xMajor, uint32_t color) {
+  int64_t first = 0;
+  int64_t last = 0;
+  if (!insideSteps(walk, xMajor ? image->width : image->height, first, last)) return;
+  skip(walk, static_cast<uint64_t>(first));
+  const int64_t width = image->width;
+  const int64_t minorExtent = xMajor ? image->height : width;
+  const int64_t majorScale = xMajor ? 1 : width;
+  const int64_t minorScale = xMajor ? width : 1;
+  for (int64_t k = first; k <= last; ++k) {
+    if (walk.minor >= 0 && walk.minor < minorExtent)
+      image->pixels[walk.major * majorScale + walk.minor * minorScale] = color;
+    step(walk);
+  }
+}
+
+// True when (x, y) lies inside the image; a negative coordinate wraps to a
+// value beyond any extent.
+bool inside(const IMG* image, int32_t x, int32_t y) {
+  return static_cast<uint32_t>(x) < static_cast<uint32_t>(image->width) &&
+         static_cast<uint32_t>(y) < static_cast<uint32_t>(image->height);
+}
+
+// Draws a line whose ends both lie inside the image, unless it has fewer than
+// two steps (false: the walk takes those). From two steps on the error starts at
+// 1 or more, so the walk takes exactly minorDiff minor steps: every pixel lies in
+// the ends' box and is stored without a bounds test. The differences of two
+// inside coordinates fit 32 bits.
+bool lineInside(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
+  const int32_t dx = x1 - x0;
+  const int32_t dy = y1 - y0;
+  const int32_t adx = dx < 0 ? -dx : dx;
+  const int32_t ady = dy < 0 ? -dy : dy;
+  const bool xMajor = adx > ady;
+  const int32_t majorDiff = xMajor ? adx : ady;
+  const int32_t minorDiff = xMajor ? ady : adx;
+  if (majorDiff < 2) return false;
+  const ptrdiff_t width = image->width;
+  const ptrdiff_t stepX = dx < 0 ? -1 : 1;
+  const ptrdiff_t stepY = dy < 0 ? -width : width;
+  const ptrdiff_t majorStride = xMajor ? stepX : stepY;
+  const ptrdiff_t minorStride = xMajor ? stepY : stepX;
+  uint32_t* p = image->pixels + static_cast<ptrdiff_t>(y0) * width + x0;
+  int32_t error = majorDiff >> 1;
+  *p = color;
+  for (int32_t k = 0; k < majorDiff; ++k) {
+    p += majorStride;
+    error -= minorDiff;
+    if (error <= 0) {
+      error += majorDiff;
+      p += minorStride;
+    }
+    *p = color;
+  }
+  return true;
+}
+
+// Any other line: the trivial rejection when both ends lie beyond one edge, then
+// the walk of the part whose major coordinate lies inside the image.
+void lineClipped(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
+  if ((x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0)) return;
+  if ((x0 >= image->width && x1 >= image->width) || (y0 >= image->height && y1 >= image->height)) return;
+  const int64_t dx = static_cast<int64_t>(x1) - x0;
+  const int64_t dy = static_cast<int64_t>(y1) - y0;
+  const int64_t sx = dx < 0 ? -1 : 1;
+  const int64_t sy = dy < 0 ? -1 : 1;
+  const auto adx = static_cast<uint64_t>(dx * sx);
+  const auto ady = static_cast<uint64_t>(dy * sy);
+  if (adx > ady) walkLine(image, Walk{x0, y0, sx, sy, adx, ady, static_cast<int64_t>(adx >> 1)}, true, color);
+  else walkLine(image, Walk{y0, x0, sy, sx, ady, adx, static_cast<int64_t>(ady >> 1)}, false, color);
+}
+
+}  // namespace
+
+// Creates a 16 x 16 black image.
+IMG* IMGNew() {
+  auto* image = static_cast<IMG*>(std::calloc(1, sizeof(IMG)));
+  if (image == nullptr) { IMGError(); return nullptr; }
+  image->pixels = newPixels(newSize, newSize);
+  if (image->pixels == nullptr) { IMGError(); std::free(image); return nullptr; }
+  image->width = newSize;
+  image->height = newSize;
+  return image;
+}
+
+// Frees the pixels and the record and nulls the caller's pointer.
+void IMGFree(IMG** image) {
+  if (image == nullptr || *image == nullptr) { IMGError(); return; }
+  std::free((*image)->pixels);
+  std::free(*image);
+  *image = nullptr;
+}
+
+// Drops the old buffer for a zero-filled one. A failed allocation is not
+// reported: the image then keeps the new size and has no buffer.
+void IMGResize(IMG* image, int32_t width, int32_t height) {
+  if (image == nullptr) { IMGError(); return; }
+  if (width <= 0 || height <= 0) { IMGError(); return; }
+  std::free(image->pixels);
+  image->pixels = newPixels(width, height);
+  image->width = width;
+  image->height = height;
+}
+
+// Sets every pixel to 0.
+void IMGClear(IMG* image) {
+  if (image == nullptr || image->pixels == nullptr) { IMGError(); return; }
+  std::memset(image->pixels, 0, pixelCount(image) * sizeof(uint32_t));
+}
+
+// Copies the source's pixels into a destination of the same width and height.
+void IMGCopyPixels(const IMG* source, IMG* destination) {
+  if (source == nullptr || destination == nullptr) { IMGError(); return; }
+  if (source->width != destination->width || source->height != destination->height) { IMGError(); return; }
+  if (source->pixels == nullptr || destination->pixels == nullptr) { IMGError(); return; }
+  if (source == destination) return;  // memcpy must not overlap itself
+  std::memcpy(destination->pixels, source->pixels, pixelCount(source) * sizeof(uint32_t));
+}
+
+// Stores the full 32-bit value at (x, y); points outside are ignored.
+void IMGPutPixel(IMG* image, int32_t x, int32_t y, uint32_t color) {
+  if (image == nullptr || image->pixels == nullptr) { IMGError(); return; }
+  plot(image, x, y, color);
+}
+
+// Returns the pixel at (x, y), 0 outside.
+uint32_t IMGGetPixel(const IMG* image, int32_t x, int32_t y) {
+  if (image == nullptr || image->pixels == nullptr) { IMGError(); return 0; }
+  if (x < 0 || x >= image->width || y < 0 || y >= image->height) return 0;
+  return image->pixels[static_cast<size_t>(y) * static_cast<size_t>(image->width) + static_cast<size_t>(x)];
+}
+
+// Subtracts the colour from every pixel; the top byte of the result is 0.
+void IMGFade(IMG* image, uint32_t color) {
+  if (image == nullptr || image->pixels == nullptr) { IMGError(); return; }
+  fadePixels(image->pixels, pixelCount(image), color);
+}
+
+// Draws a Bresenham line along the axis of the larger difference. The minor
+// coordinate steps once the error reaches 0, so the pixels depend on the direction.
+// A line with both ends inside can be neither rejected nor clipped.
+void IMGLine(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
+  if (image == nullptr || image->pixels == nullptr) { IMGError(); return; }
+  if (inside(image, x0, y0) && inside(image, x1, y1) && lineInside(image, x0, y0, x1, y1, color)) return;
+  lineClipped(image, x0, y0, x1, y1, color);
+}
+
+// Prints the module's error line when its switch is on.
+void IMGError() {
+  if (IMG_ERROR_SWITCH) std::fputs("IMG error\n", stdout);
+}

@@ -1,0 +1,262 @@
+// IMGFX: the 5-pixel horizontal blur and glow of the frame tail. Images of equal
+// size are filtered row by row over their buffers, four pixels at a time where
+// SSE2 is there; any other pair of images walks pixel by pixel.
+
+#include "imaging/imgfx.h"
+
+#include <cstdio>
+#include <initializer_list>
+
+#include "imaging/img.h"
+
+// SSE2 where the compiler targets it; VELK_NO_SSE2 builds the portable form
+// alone, so that the tests can check it too.
+#if defined(__SSE2__) && !defined(VELK_NO_SSE2)
+#define IMGFX_SSE2 1
+#include <emmintrin.h>
+#endif
+
+#ifndef IMGFX_ERROR_SWITCH
+#define IMGFX_ERROR_SWITCH 0
+#endif
+
+namespace {
+
+constexpr int32_t maxShift = 8;   // a channel shifted right by 8 or more is 0
+constexpr uint32_t redBlue = 0x00FF00FFu;
+constexpr uint32_t green = 0x0000FF00u;
+constexpr uint32_t channel = 0xFFu;
+
+// The five pixels around one position, left to right; outside pixels are 0.
+struct Window {
+  uint32_t left2;
+  uint32_t left1;
+  uint32_t centre;
+  uint32_t right1;
+  uint32_t right2;
+};
+
+// The channel sum starting at bit, clamped at 255, back in its place.
+uint32_t clamped(uint32_t sum, int bit) {
+  return (sum < channel ? sum : channel) << bit;
+}
+
+#if defined(IMGFX_SSE2)
+// Two pixels make one pair: a register of eight 16-bit channels, wide enough for
+// every sum of both filters, so a row streams through a window of pairs and each
+// neighbour pair is made once.
+
+// The low two pixels of a block as a pair.
+__m128i widenLow(__m128i block) { return _mm_unpacklo_epi8(block, _mm_setzero_si128()); }
+// The high two pixels of a block as a pair.
+__m128i widenHigh(__m128i block) { return _mm_unpackhi_epi8(block, _mm_setzero_si128()); }
+// The pair between two neighbouring pairs: the second pixel of a, the first of b.
+__m128i between(__m128i a, __m128i b) {
+  return _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(a), _mm_castsi128_pd(b), 1));
+}
+// Two pairs back to four pixels (saturating at 255) with a zero top byte.
+__m128i narrow(__m128i low, __m128i high) {
+  return _mm_and_si128(_mm_packus_epi16(low, high), _mm_set1_epi32(0x00FFFFFF));
+}
+#endif
+
+// Weights 1, 1, 4, 1, 1 over 8. Red and blue are summed in one word with 16 bits
+// each, green in another; no sum exceeds 2040, so no channel reaches the next.
+struct Blur {
+  // One result pixel from its window.
+  uint32_t pixel(const Window& w) const {
+    const uint32_t rb = (w.left2 & redBlue) + (w.left1 & redBlue) + ((w.centre & redBlue) << 2) +
+                        (w.right1 & redBlue) + (w.right2 & redBlue);
+    const uint32_t g = (w.left2 & green) + (w.left1 & green) + ((w.centre & green) << 2) +
+                       (w.right1 & green) + (w.right2 & green);
+    return ((rb >> 3) & redBlue) | ((g >> 3) & green);
+  }
+#if defined(IMGFX_SSE2)
+  // A pair as it enters the sum as a neighbour.
+  __m128i neighbour(__m128i pair) const { return pair; }
+  // The result pair from the centre pair and the four neighbour pairs.
+  __m128i combine(__m128i centre, __m128i left2, __m128i left1, __m128i right1, __m128i right2) const {
+    const __m128i sides = _mm_add_epi16(_mm_add_epi16(left2, left1), _mm_add_epi16(right1, right2));
+    return _mm_srli_epi16(_mm_add_epi16(sides, _mm_slli_epi16(centre, 2)), 3);
+  }
+#endif
+};
+
+// The centre plus each neighbour's channels shifted right on their own, clamped
+// at 255. The sums reach 1275, so they are kept 16 bits apart like the blur's.
+struct Glow {
+  int32_t shift;  // 0..maxShift
+
+  // One result pixel from its window.
+  uint32_t pixel(const Window& w) const {
+    const uint32_t keep = (channel >> shift) * 0x010101u;
+    uint32_t rb = w.centre & redBlue;
+    uint32_t g = w.centre & green;
+    for (uint32_t neighbour : {w.left2, w.left1, w.right1, w.right2}) {
+      const uint32_t part = (neighbour >> shift) & keep;
+      rb += part & redBlue;
+      g += part & green;
+    }
+    return clamped(rb >> 16, 16) | clamped(g >> 8, 8) | clamped(rb & 0xFFFFu, 0);
+  }
+#if defined(IMGFX_SSE2)
+  // A pair as it enters the sum as a neighbour: every channel shifted on its own.
+  __m128i neighbour(__m128i pair) const { return _mm_srl_epi16(pair, _mm_cvtsi32_si128(shift)); }
+  // The result pair; the saturating narrowing does the clamping.
+  __m128i combine(__m128i centre, __m128i left2, __m128i left1, __m128i right1, __m128i right2) const {
+    const __m128i sides = _mm_add_epi16(_mm_add_epi16(left2, left1), _mm_add_epi16(right1, right2));
+    return _mm_add_epi16(sides, centre);
+  }
+#endif
+};
+
+#if defined(IMGFX_SSE2)
+// Four pixels of the row from x on; those beyond its end read as black.
+__m128i loadBlock(const uint32_t* row, int64_t x, int64_t width) {
+  if (width - x >= 4) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+  uint32_t rest[4] = {0, 0, 0, 0};
+  for (int64_t i = x; i < width; ++i) rest[i - x] = row[i];
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rest));
+}
+
+// Stores four pixels from x on, dropping those beyond the end of the row.
+void storeBlock(uint32_t* row, int64_t x, int64_t width, __m128i block) {
+  if (width - x >= 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), block);
+    return;
+  }
+  uint32_t rest[4];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), block);
+  for (int64_t i = x; i < width; ++i) row[i] = rest[i - x];
+}
+
+// The window of a row: the neighbour forms of the pairs at x - 2, x and x + 2 and
+// of the pair at x - 1, and the centre forms of the pairs at x and x + 2.
+struct Stream {
+  __m128i leftPair;
+  __m128i pairLeft1;
+  __m128i pair0;
+  __m128i pair2;
+  __m128i centre0;
+  __m128i centre2;
+};
+
+// The window at the start of a row whose first four pixels are the block; the
+// black left of the row is a zero pair.
+template <typename Filter>
+Stream startStream(__m128i block, const Filter& filter) {
+  Stream s{};
+  s.centre0 = widenLow(block);
+  s.centre2 = widenHigh(block);
+  s.leftPair = _mm_setzero_si128();
+  s.pair0 = filter.neighbour(s.centre0);
+  s.pair2 = filter.neighbour(s.centre2);
+  s.pairLeft1 = between(s.leftPair, s.pair0);
+  return s;
+}
+
+// The four result pixels at x from the window and the next four source pixels,
+// then the window moved on by four.
+template <typename Filter>
+inline __m128i advance(Stream& s, __m128i next, const Filter& filter) {
+  const __m128i centre4 = widenLow(next);
+  const __m128i centre6 = widenHigh(next);
+  const __m128i pair4 = filter.neighbour(centre4);
+  const __m128i pair1 = between(s.pair0, s.pair2);
+  const __m128i pair3 = between(s.pair2, pair4);
+  const __m128i low = filter.combine(s.centre0, s.leftPair, s.pairLeft1, pair1, s.pair2);
+  const __m128i high = filter.combine(s.centre2, s.pair0, pair1, pair3, pair4);
+  s.leftPair = s.pair2;
+  s.pairLeft1 = pair3;
+  s.pair0 = pair4;
+  s.pair2 = filter.neighbour(centre6);
+  s.centre0 = centre4;
+  s.centre2 = centre6;
+  return narrow(low, high);
+}
+
+// Filters one row four pixels at a time; the last blocks read the black beyond
+// the end of the row as zeros and store only the pixels inside it.
+template <typename Filter>
+void filterRow(const uint32_t* source, uint32_t* destination, int32_t width, const Filter& filter) {
+  Stream s = startStream(loadBlock(source, 0, width), filter);
+  int64_t x = 0;
+  for (; width - x >= 12; x += 8) {
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x + 4));
+    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + x), advance(s, next, filter));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + x + 4), advance(s, after, filter));
+  }
+  for (; x < width; x += 4) storeBlock(destination, x, width, advance(s, loadBlock(source, x + 4, width), filter));
+}
+#else
+// The pixel of the row at column x, 0 outside 0..width-1.
+uint32_t rowPixel(const uint32_t* row, int64_t x, int64_t width) {
+  return x >= 0 && x < width ? row[x] : 0;
+}
+
+// Filters one row pixel by pixel, reading outside columns as black.
+template <typename Filter>
+void filterRow(const uint32_t* source, uint32_t* destination, int32_t width, const Filter& filter) {
+  for (int64_t x = 0; x < width; ++x) {
+    destination[x] = filter.pixel(Window{rowPixel(source, x - 2, width), rowPixel(source, x - 1, width), source[x],
+                                         rowPixel(source, x + 1, width), rowPixel(source, x + 2, width)});
+  }
+}
+#endif
+
+// The source pixel at column x of row y through IMGGetPixel, 0 outside.
+uint32_t sourcePixel(const IMG* source, int64_t x, int32_t y) {
+  if (x < 0 || x >= source->width) return 0;
+  return IMGGetPixel(source, static_cast<int32_t>(x), y);
+}
+
+// The plain form: every position of the source, right to left and bottom to top,
+// read and written one pixel at a time, so a destination of another size keeps
+// only its own area and filtering in place reads what it already wrote.
+template <typename Filter>
+void filterPixels(const IMG* source, IMG* destination, const Filter& filter) {
+  for (int32_t y = source->height - 1; y >= 0; --y) {
+    for (int32_t x = source->width - 1; x >= 0; --x) {
+      const Window w{sourcePixel(source, x - 2, y), sourcePixel(source, x - 1, y), sourcePixel(source, x, y),
+                     sourcePixel(source, x + 1, y), sourcePixel(source, x + 2, y)};
+      IMGPutPixel(destination, x, y, filter.pixel(w));
+    }
+  }
+}
+
+// Filters row by row when the two are distinct images of one size, else pixel by pixel.
+template <typename Filter>
+void filterImage(const IMG* source, IMG* destination, const Filter& filter) {
+  if (source == destination || source->width != destination->width || source->height != destination->height) {
+    filterPixels(source, destination, filter);
+    return;
+  }
+  const auto width = static_cast<size_t>(source->width);
+  for (int32_t y = 0; y < source->height; ++y) {
+    const size_t start = static_cast<size_t>(y) * width;
+    filterRow(source->pixels + start, destination->pixels + start, source->width, filter);
+  }
+}
+
+}  // namespace
+
+// Blurs the source's rows into the destination.
+void IMGFXBlur(const IMG* source, IMG* destination) {
+  if (source == nullptr || destination == nullptr) { IMGFXError(); return; }
+  if (source->pixels == nullptr || destination->pixels == nullptr) { IMGFXError(); return; }
+  filterImage(source, destination, Blur{});
+}
+
+// Glows the source's rows into the destination; neighbours count 1 / 2^shift.
+void IMGFXGlow(const IMG* source, IMG* destination, int32_t shift) {
+  if (source == nullptr || destination == nullptr) { IMGFXError(); return; }
+  if (source->pixels == nullptr || destination->pixels == nullptr) { IMGFXError(); return; }
+  if (shift < 0) { IMGFXError(); return; }
+  filterImage(source, destination, Glow{shift < maxShift ? shift : maxShift});
+}
+
+// Prints the module's error line when its switch is on.
+void IMGFXError() {
+  if (IMGFX_ERROR_SWITCH) std::fputs("IMGFX error\n", stdout);
+}

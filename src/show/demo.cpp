@@ -1,0 +1,178 @@
+// The demo's spine: the shared objects and switches, start-up in the order that
+// fixes the random sequence of the whole show, the key commands, the fade-out and
+// the endless scene cycle.
+
+#include "show/demo.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "show/builtin.h"
+#include "foundation/cursorx.h"
+#include "platform/fps.h"
+#include "imaging/img.h"
+#include "vector/lfont.h"
+#include "foundation/list.h"
+#include "effects/lscroll.h"
+#include "audio/music.h"
+#include "foundation/random.h"
+#include "effects/raster.h"
+#include "audio/sample.h"
+#include "show/scenes.h"
+#include "platform/sdldpy.h"
+#include "platform/sdlkbd.h"
+#include "platform/sdlsnd.h"
+#include "vector/shapetext.h"
+#include "audio/sound.h"
+
+DEMO demo = {};
+
+namespace {
+
+// The colour table: six runs of 256 equal colours around the colour circle.
+constexpr uint32_t colorRuns[6] = {0x00FF01, 0x00FEFF, 0x0100FF, 0xFF00FE, 0xFF0100, 0xFEFF00};
+static_assert(DemoColors == 6 * 256);
+
+// The show cannot run without its display and shared objects: say so and stop.
+void require(const void* object, const char* what) {
+  if (object != nullptr) return;
+  std::fprintf(stderr, "velk7130: cannot start: %s\n", what);
+  std::exit(1);
+}
+
+LIST* parseBuiltIn(const char* text, const char* what) {
+  LIST* objects = OBJ2DParse(text);
+  require(objects, what);
+  return objects;
+}
+
+LFONT* newWriter(LIST* glyphs) {
+  LFONT* writer = LFONTNew();
+  require(writer, "out of memory");
+  writer->glyphs = glyphs;
+  return writer;
+}
+
+IMG* newImage(int32_t width, int32_t height) {
+  IMG* image = IMGNew();
+  require(image, "out of memory");
+  IMGResize(image, width, height);
+  require(image->pixels, "out of memory");
+  return image;
+}
+
+void initColors() {
+  demo.colors = SAMPLENew();
+  require(demo.colors, "out of memory");
+  SAMPLESetLength(demo.colors, DemoColors);
+  require(demo.colors->samples, "out of memory");
+  for (int32_t i = 0; i < DemoColors; ++i)
+    demo.colors->samples[i] = static_cast<int32_t>(colorRuns[i / 256]);
+}
+
+void toggle(uint8_t& flag) { flag = flag ? 0 : 1; }
+
+}  // namespace
+
+// Creates every shared object; the order fixes the random sequence of the show.
+void DemoInit() {
+  demo.display = SDLDPYNew();
+  demo.keyboard = SDLKBDNew();
+  demo.audio = SDLSNDNew();  // null means a silent show
+  require(demo.display, "no display");
+  require(demo.keyboard, "no keyboard");
+  SDLDPYSetMode(demo.display, DemoWidth, DemoHeight);
+  if (demo.display->width <= 0 || demo.display->height <= 0) require(nullptr, "cannot open the video mode");
+
+  demo.frame = newImage(demo.display->width, demo.display->height);
+  demo.work1 = newImage(DemoWidth, DemoHeight);
+  demo.work2 = newImage(DemoWidth, DemoHeight);
+  velk::srand(DemoSeed);
+
+  demo.wave = CURSORXNew();
+  demo.raster = RASTERNew();
+  require(demo.wave, "out of memory");
+  require(demo.raster, "out of memory");
+  RASTERResize(demo.raster, demo.frame->width);
+
+  demo.font = parseBuiltIn(BUILTINFont, "the line font");
+  demo.writer = newWriter(demo.font);
+  for (int32_t i = 0; i < DemoScrollers; ++i) {
+    LSCROLL* scroller = LSCROLLNew();
+    require(scroller, "out of memory");
+    LSCROLLSetText(scroller, BUILTINScroll, demo.writer, demo.frame);
+    scroller->speed = 4;
+    scroller->y = 16 * i;
+    demo.scrollers[i] = scroller;
+  }
+  demo.shapes = parseBuiltIn(BUILTINShapes, "the shape library");
+  demo.shapeWriter = newWriter(demo.shapes);
+  DemoInitMusic();
+  FPSSetTargetRate(25);
+  initColors();
+
+  demo.fade = 1;
+  demo.fadeColor = 0x010101;
+}
+
+// Creates the music with 32 sine notes; higher notes are quieter by 0 to 15 halvings.
+void DemoInitMusic() {
+  demo.music = MUSICNew();
+  require(demo.music, "out of memory");
+  for (int32_t i = 0; i < DemoNotes; ++i) {
+    SAMPLE* note = SAMPLENew();
+    require(note, "out of memory");
+    SAMPLESetLength(note, 44100);
+    const int32_t frequency = velk::rand() & 0xFFF;
+    SOUNDSine(note, frequency);
+    SAMPLEShiftRight(note, frequency >> 8);
+    MUSICAdd(demo.music, note);
+  }
+}
+
+// Applies one key command; a quit key fades out and ends the process.
+void DemoKeyCommand(uint8_t key) {
+  switch (key) {
+    case 27:
+    case 'Q':
+    case 'q':
+      DemoFadeOut();
+      std::exit(0);
+    case ' ': demo.next = 1; break;
+    case '5': FPSSetTargetRate(25); break;
+    case '6': FPSSetTargetRate(50); break;
+    case '8': toggle(demo.readout); break;
+    case 'b': toggle(demo.blur); break;
+    case 'g': toggle(demo.glow); break;
+    case 'i': if (demo.scrollers[0]) --demo.scrollers[0]->speed; break;
+    case 'm': toggle(demo.fade); break;
+    case 'r': toggle(demo.radials); break;
+    case 'u': if (demo.scrollers[0]) ++demo.scrollers[0]->speed; break;
+    default: break;
+  }
+}
+
+// Fades the frame image to black in 32 shown steps; black after the second.
+void DemoFadeOut() {
+  for (int step = 0; step < 32; ++step) {
+    IMGFade(demo.frame, 0x808080);
+    SDLDPYShowIMG(demo.display, demo.frame);
+  }
+}
+
+// One pass of the cycle; the rare-scene draws come only after the scrollers, so
+// Space in any scene never skips into a rare scene.
+void DemoCycle(DemoScene from) {
+  if (from <= DemoScene::Words) SceneWords();
+  if (from <= DemoScene::Objects) SceneObjects();
+  if (from <= DemoScene::Scrollers) SceneScrollers();
+  if (from == DemoScene::Stars || (from < DemoScene::Stars && (velk::rand() & 0x1FF) == 0))
+    SceneStars();
+  if (from == DemoScene::Curves || (velk::rand() & 0x1FF) == 0) SceneCurves();
+}
+
+// Runs the scene cycle for ever; a quit key ends the process from inside a frame.
+void DemoRun(DemoScene first) {
+  DemoCycle(first);
+  for (;;) DemoCycle(DemoScene::Words);
+}

@@ -1,0 +1,366 @@
+// Wire objects: segments in a local grid plus a transform (scale, rotation,
+// position). The point list holds the very end vectors the segments own, so moving
+// points moves strokes. Text fields are shared with copies and owned by the parser.
+
+#include "vector/obj2d.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "imaging/img.h"
+#include "foundation/list.h"
+#include "vector/seg2d.h"
+#include "foundation/sine.h"
+#include "vector/vec2d.h"
+#include "foundation/wrap.h"
+
+#ifndef OBJ2D_ERROR_SWITCH
+#define OBJ2D_ERROR_SWITCH 0
+#endif
+
+namespace {
+
+// Segment boxes the contact test keeps at hand for one object: more than any
+// built-in shape has segments.
+constexpr int32_t keptBoxes = 64;
+
+// The bounding box of one segment or of several, edges included.
+struct Box {
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+};
+
+// The boxes of up to keptBoxes whole segments of one object, in list order, and
+// the box around all of its whole segments.
+struct Boxes {
+  int32_t count;  // whole segments seen
+  Box cover;
+  Box kept[keptBoxes];
+};
+
+// The point or segment at index, or null outside the list or for an empty entry.
+VEC2D* pointAt(const OBJ2D* object, int32_t index) {
+  return static_cast<VEC2D*>(LISTGet(object->points, index));
+}
+SEG2D* segmentAt(const OBJ2D* object, int32_t index) {
+  return static_cast<SEG2D*>(LISTGet(object->segments, index));
+}
+
+// True when the object and everything a transform or copy touches exist.
+bool whole(const OBJ2D* object) {
+  return object != nullptr && object->points != nullptr && object->segments != nullptr &&
+         object->position != nullptr && object->scale != nullptr;
+}
+
+// Grows the list until `more` items fit without a further allocation, so that an
+// append cannot fail half-way through adding a segment.
+bool reserve(LIST* list, int32_t more) {
+  while (list->capacity - list->count < more) {
+    if (!LISTGrow(list)) return false;
+  }
+  return true;
+}
+
+// Squared distance between two vectors, wrapping like VEC2DSub and VEC2DLength2.
+int32_t distance2(const VEC2D* a, const VEC2D* b) {
+  const int32_t dx = WRAPSub(a->x, b->x);
+  const int32_t dy = WRAPSub(a->y, b->y);
+  return WRAPAdd(WRAPMul(dx, dx), WRAPMul(dy, dy));
+}
+
+// One transform as four factors and an offset. Scaling then rotating gives
+// x' = (c sx x - s sy y) >> 15 and y' = (s sx x + c sy y) >> 15, and since every
+// product and sum wraps modulo 2^32 before the shift, c sx and the others can be
+// multiplied out once for all points. Angle 0 leaves the scaled points exact, as
+// VEC2DRotate does.
+struct Transform {
+  bool rotates;
+  int32_t xx;  // c sx, or sx without a rotation
+  int32_t xy;  // -s sy
+  int32_t yx;  // s sx
+  int32_t yy;  // c sy, or sy without a rotation
+  VEC2D offset;
+};
+
+// The transform of the object's scale, angle and position.
+Transform transformOf(const OBJ2D* object) {
+  const VEC2D& scale = *object->scale;
+  if (object->angle == 0) return Transform{false, scale.x, 0, 0, scale.y, *object->position};
+  const auto a = static_cast<uint32_t>(object->angle);
+  const int32_t s = SINETable[a & SINEMask];
+  const int32_t c = SINETable[(a + 256u) & SINEMask];
+  return Transform{true,
+                   WRAPMul(c, scale.x), WRAPMul(-s, scale.y),
+                   WRAPMul(s, scale.x), WRAPMul(c, scale.y),
+                   *object->position};
+}
+
+// VEC2DMul by the scale, VEC2DRotate by the angle, VEC2DAdd of the position.
+void transformPoint(VEC2D* p, const Transform& t) {
+  int32_t x = WRAPMul(t.xx, p->x);
+  int32_t y = WRAPMul(t.yy, p->y);
+  if (t.rotates) {
+    x = WRAPAdd(x, WRAPMul(t.xy, p->y)) >> 15;
+    y = WRAPAdd(WRAPMul(t.yx, p->x), y) >> 15;
+  }
+  p->x = WRAPAdd(x, t.offset.x);
+  p->y = WRAPAdd(y, t.offset.y);
+}
+
+// The box of a segment with both ends; false for a missing segment or end.
+bool boxOf(const SEG2D* segment, Box& box) {
+  if (segment == nullptr || segment->start == nullptr || segment->end == nullptr) return false;
+  const VEC2D& a = *segment->start;
+  const VEC2D& b = *segment->end;
+  box = Box{a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y};
+  return true;
+}
+
+// The inclusive overlap test of SEG2DBoxesMeet.
+bool meet(const Box& a, const Box& b) {
+  return b.left <= a.right && b.right >= a.left && b.top <= a.bottom && b.bottom >= a.top;
+}
+
+// Gathers the boxes of the whole segments of the list; false when there is none.
+bool gather(const LIST* segments, Boxes& boxes) {
+  boxes.count = 0;
+  Box& cover = boxes.cover;
+  cover = Box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (int32_t i = 0; i < segments->count; ++i) {
+    Box box{};
+    if (!boxOf(static_cast<const SEG2D*>(segments->items[i]), box)) continue;
+    cover.left = box.left < cover.left ? box.left : cover.left;
+    cover.top = box.top < cover.top ? box.top : cover.top;
+    cover.right = box.right > cover.right ? box.right : cover.right;
+    cover.bottom = box.bottom > cover.bottom ? box.bottom : cover.bottom;
+    if (boxes.count < keptBoxes) boxes.kept[boxes.count] = box;
+    boxes.count += 1;
+  }
+  return boxes.count > 0;
+}
+
+// True when the box meets the box of a whole segment of the list, read from the
+// gathered boxes as far as they were kept.
+bool meetsAny(const Box& box, const LIST* segments, const Boxes& boxes) {
+  if (boxes.count <= keptBoxes) {
+    for (int32_t j = 0; j < boxes.count; ++j)
+      if (meet(box, boxes.kept[j])) return true;
+    return false;
+  }
+  for (int32_t j = 0; j < segments->count; ++j) {
+    Box other{};
+    if (boxOf(static_cast<const SEG2D*>(segments->items[j]), other) && meet(box, other)) return true;
+  }
+  return false;
+}
+
+// True when a segment of a and one of b have meeting boxes. A segment of a whose
+// box misses the box around all of b meets none of b's segments, so it is passed
+// over without its inner loop; the answer is that of every pair in list order.
+bool segmentsMeet(const LIST* a, const LIST* b) {
+  Boxes boxesB;
+  if (!gather(b, boxesB)) return false;
+  for (int32_t i = 0; i < a->count; ++i) {
+    Box boxA{};
+    if (!boxOf(static_cast<const SEG2D*>(a->items[i]), boxA) || !meet(boxA, boxesB.cover)) continue;
+    if (meetsAny(boxA, b, boxesB)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Creates an empty object at (0, 0), scale (1, 1), angle 0, no farthest point.
+OBJ2D* OBJ2DNew() {
+  auto* object = static_cast<OBJ2D*>(std::calloc(1, sizeof(OBJ2D)));
+  if (object == nullptr) { OBJ2DError(); return nullptr; }
+  object->farthest = -1;
+  object->position = VEC2DNew();
+  object->scale = VEC2DNew();
+  object->points = LISTNew();
+  object->segments = LISTNew();
+  if (!whole(object)) { OBJ2DError(); OBJ2DFree(&object); return nullptr; }
+  object->scale->x = 1;
+  object->scale->y = 1;
+  return object;
+}
+
+// Frees what the object owns; the texts are left to their owner.
+void OBJ2DFree(OBJ2D** object) {
+  if (object == nullptr || *object == nullptr) { OBJ2DError(); return; }
+  OBJ2D* o = *object;
+  if (o->position != nullptr) VEC2DFree(&o->position);
+  if (o->scale != nullptr) VEC2DFree(&o->scale);
+  if (o->segments != nullptr) {
+    for (int32_t i = 0; i < o->segments->count; ++i) {
+      SEG2D* s = segmentAt(o, i);
+      if (s != nullptr) SEG2DFree(&s);
+    }
+    LISTFree(&o->segments);
+  }
+  if (o->points != nullptr) LISTFree(&o->points);
+  std::free(o);
+  *object = nullptr;
+}
+
+// Frees a parse result: each object with its four texts, then the list.
+void OBJ2DFreeParsed(LIST** objects) {
+  if (objects == nullptr || *objects == nullptr) { OBJ2DError(); return; }
+  for (int32_t i = 0; i < (*objects)->count; ++i) {
+    auto* o = static_cast<OBJ2D*>(LISTGet(*objects, i));
+    if (o == nullptr) continue;
+    std::free(o->name);
+    std::free(o->version);
+    std::free(o->author);
+    std::free(o->type);
+    OBJ2DFree(&o);
+  }
+  LISTFree(objects);
+}
+
+// Takes the segment over; only its end can become the farthest point.
+void OBJ2DAddSegment(OBJ2D* object, SEG2D* segment) {
+  if (object == nullptr || object->points == nullptr || object->segments == nullptr) {
+    OBJ2DError();
+    return;
+  }
+  if (segment == nullptr) { OBJ2DError(); return; }
+  if (!reserve(object->segments, 1) || !reserve(object->points, 2)) {
+    OBJ2DError();
+    SEG2DFree(&segment);
+    return;
+  }
+  LISTAdd(object->segments, segment);
+  LISTAdd(object->points, segment->start);
+  LISTAdd(object->points, segment->end);
+  const int32_t end = object->points->count - 1;
+  if (OBJ2DIsFarther(object, end)) object->farthest = end;
+}
+
+// 1 when the point is strictly farther out than the farthest one, or none is set.
+int32_t OBJ2DIsFarther(const OBJ2D* object, int32_t index) {
+  if (object == nullptr || object->points == nullptr) { OBJ2DError(); return 0; }
+  const VEC2D* candidate = pointAt(object, index);
+  if (candidate == nullptr) { OBJ2DError(); return 0; }
+  const VEC2D* current = pointAt(object, object->farthest);
+  if (current == nullptr) return 1;
+  return VEC2DLength2(candidate) > VEC2DLength2(current) ? 1 : 0;
+}
+
+// Copies points (last to first), transform, colour, text pointers and farthest.
+void OBJ2DCopy(const OBJ2D* source, OBJ2D* destination) {
+  if (!whole(source) || !whole(destination)) { OBJ2DError(); return; }
+  if (source->points->count != destination->points->count) { OBJ2DError(); return; }
+  void* const* from = source->points->items;
+  void* const* to = destination->points->items;
+  for (int32_t i = source->points->count - 1; i >= 0; --i) {
+    if (from[i] == nullptr || to[i] == nullptr) continue;
+    *static_cast<VEC2D*>(to[i]) = *static_cast<const VEC2D*>(from[i]);
+  }
+  VEC2DCopy(source->position, destination->position);
+  VEC2DCopy(source->scale, destination->scale);
+  destination->angle = source->angle;
+  destination->color = source->color;
+  destination->name = source->name;
+  destination->version = source->version;
+  destination->author = source->author;
+  destination->type = source->type;
+  destination->farthest = source->farthest;
+}
+
+// Builds an object with as many fresh segments as the source, then copies into it.
+OBJ2D* OBJ2DClone(const OBJ2D* source) {
+  if (!whole(source)) { OBJ2DError(); return nullptr; }
+  OBJ2D* clone = OBJ2DNew();
+  if (clone == nullptr) return nullptr;
+  for (int32_t i = 0; i < source->segments->count; ++i) {
+    SEG2D* s = SEG2DNew();
+    if (s == nullptr) { OBJ2DError(); OBJ2DFree(&clone); return nullptr; }
+    OBJ2DAddSegment(clone, s);
+  }
+  OBJ2DCopy(source, clone);
+  return clone;
+}
+
+// Scales, rotates and moves every point in place, last to first. The points are
+// the segments' own ends, never the scale or the position, so both are read once.
+void OBJ2DTransform(OBJ2D* object) {
+  if (!whole(object)) { OBJ2DError(); return; }
+  const Transform transform = transformOf(object);
+  void* const* points = object->points->items;
+  for (int32_t i = object->points->count - 1; i >= 0; --i) {
+    if (points[i] != nullptr) transformPoint(static_cast<VEC2D*>(points[i]), transform);
+  }
+}
+
+// Draws the stored strokes, last first, so the first segment ends up on top.
+void OBJ2DDraw(const OBJ2D* object, IMG* image) {
+  if (object == nullptr || object->segments == nullptr) { OBJ2DError(); return; }
+  if (image == nullptr) { OBJ2DError(); return; }
+  void* const* segments = object->segments->items;
+  for (int32_t i = object->segments->count - 1; i >= 0; --i) {
+    const auto* s = static_cast<const SEG2D*>(segments[i]);
+    if (s == nullptr) continue;
+    // SEG2DDraw itself only for a segment without both ends, which it reports.
+    if (s->start == nullptr || s->end == nullptr) SEG2DDraw(s, image);
+    else IMGLine(image, s->start->x, s->start->y, s->end->x, s->end->y, s->start->color);
+  }
+}
+
+// Draws each stroke transformed through scratch ends on the stack, leaving the
+// object as it was and allocating nothing.
+void OBJ2DDrawTransformed(const OBJ2D* object, IMG* image) {
+  if (!whole(object)) { OBJ2DError(); return; }
+  if (image == nullptr) { OBJ2DError(); return; }
+  const Transform transform = transformOf(object);
+  void* const* segments = object->segments->items;
+  for (int32_t i = object->segments->count - 1; i >= 0; --i) {
+    const auto* s = static_cast<const SEG2D*>(segments[i]);
+    if (s == nullptr || s->start == nullptr || s->end == nullptr) continue;
+    VEC2D start = *s->start;
+    VEC2D end = *s->end;
+    transformPoint(&start, transform);
+    transformPoint(&end, transform);
+    IMGLine(image, start.x, start.y, end.x, end.y, start.color);
+  }
+}
+
+// Sets the object's colour and that of every point.
+void OBJ2DSetColor(OBJ2D* object, uint32_t color) {
+  if (object == nullptr || object->points == nullptr) { OBJ2DError(); return; }
+  object->color = color;
+  void* const* points = object->points->items;
+  for (int32_t i = 0; i < object->points->count; ++i) {
+    if (points[i] != nullptr) static_cast<VEC2D*>(points[i])->color = color;
+  }
+}
+
+// Radius pre-test, then the first pair of segments whose boxes meet.
+int32_t OBJ2DCollide(const OBJ2D* a, const OBJ2D* b) {
+  if (!whole(a) || !whole(b)) { OBJ2DError(); return 0; }
+  if (a->points->count == 0 || b->points->count == 0) { OBJ2DError(); return 0; }
+  if (OBJ2DNear(a, b) == 0) return 0;
+  return segmentsMeet(a->segments, b->segments) ? 1 : 0;
+}
+
+// d <= ra + rb + ra * rb over squared radii and distance: deliberately looser than
+// a circle test, since the segment boxes give the final answer.
+int32_t OBJ2DNear(const OBJ2D* a, const OBJ2D* b) {
+  if (!whole(a) || !whole(b)) { OBJ2DError(); return 0; }
+  const VEC2D* pa = pointAt(a, a->farthest);
+  const VEC2D* pb = pointAt(b, b->farthest);
+  if (pa == nullptr || pb == nullptr) { OBJ2DError(); return 0; }
+  const auto ra = static_cast<uint32_t>(distance2(pa, a->position));
+  const auto rb = static_cast<uint32_t>(distance2(pb, b->position));
+  const int32_t d = distance2(a->position, b->position);
+  const auto bound = static_cast<int32_t>(ra + rb + ra * rb);
+  return d <= bound ? 1 : 0;
+}
+
+// Reports a misuse.
+void OBJ2DError() {
+  if (OBJ2D_ERROR_SWITCH) std::fputs("OBJ2D error\n", stdout);
+}

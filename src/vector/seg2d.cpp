@@ -1,0 +1,102 @@
+// Segments: two owned end vectors, drawn through the image's line operation in the
+// colour of the start. Transforms apply to both ends; the box test is what wire
+// objects use for contact.
+
+#include "vector/seg2d.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "imaging/img.h"
+#include "vector/vec2d.h"
+
+#ifndef SEG2D_ERROR_SWITCH
+#define SEG2D_ERROR_SWITCH 0
+#endif
+
+namespace {
+
+// True when the segment and both of its ends exist.
+bool whole(const SEG2D* segment) {
+  return segment != nullptr && segment->start != nullptr && segment->end != nullptr;
+}
+
+}  // namespace
+
+// Creates (0, 0)-(1, 1) with white ends.
+SEG2D* SEG2DNew() {
+  auto* segment = static_cast<SEG2D*>(std::calloc(1, sizeof(SEG2D)));
+  if (segment == nullptr) { SEG2DError(); return nullptr; }
+  segment->start = VEC2DNew();
+  segment->end = VEC2DNew();
+  if (!whole(segment)) { SEG2DError(); SEG2DFree(&segment); return nullptr; }
+  segment->end->x = 1;
+  segment->end->y = 1;
+  return segment;
+}
+
+// Frees whichever ends exist, then the record.
+void SEG2DFree(SEG2D** segment) {
+  if (segment == nullptr || *segment == nullptr) { SEG2DError(); return; }
+  if ((*segment)->start != nullptr) VEC2DFree(&(*segment)->start);
+  if ((*segment)->end != nullptr) VEC2DFree(&(*segment)->end);
+  std::free(*segment);
+  *segment = nullptr;
+}
+
+// Copies both ends, coordinates and colours.
+void SEG2DCopy(const SEG2D* source, SEG2D* destination) {
+  if (!whole(source) || !whole(destination)) { SEG2DError(); return; }
+  VEC2DCopy(source->start, destination->start);
+  VEC2DCopy(source->end, destination->end);
+}
+
+// Draws start to end in the start's colour; the end's colour is not used.
+void SEG2DDraw(const SEG2D* segment, IMG* image) {
+  if (!whole(segment)) { SEG2DError(); return; }
+  if (image == nullptr) { SEG2DError(); return; }
+  const VEC2D* a = segment->start;
+  const VEC2D* b = segment->end;
+  IMGLine(image, a->x, a->y, b->x, b->y, a->color);
+}
+
+// Scales both ends.
+void SEG2DMul(SEG2D* segment, const VEC2D* factors) {
+  if (!whole(segment)) { SEG2DError(); return; }
+  if (factors == nullptr) { SEG2DError(); return; }
+  VEC2DMul(segment->start, factors);
+  VEC2DMul(segment->end, factors);
+}
+
+// Rotates both ends about the origin.
+void SEG2DRotate(SEG2D* segment, int32_t angle) {
+  if (!whole(segment)) { SEG2DError(); return; }
+  VEC2DRotate(segment->start, angle);
+  VEC2DRotate(segment->end, angle);
+}
+
+// Moves both ends by the offset.
+void SEG2DTranslate(SEG2D* segment, const VEC2D* offset) {
+  if (!whole(segment)) { SEG2DError(); return; }
+  if (offset == nullptr) { SEG2DError(); return; }
+  VEC2DAdd(offset, segment->start);
+  VEC2DAdd(offset, segment->end);
+}
+
+// Inclusive bounding-box overlap: boxes sharing only an edge or a corner meet.
+int32_t SEG2DBoxesMeet(const SEG2D* a, const SEG2D* b) {
+  if (!whole(a) || !whole(b)) { SEG2DError(); return 0; }
+  const auto [axMin, axMax] = std::minmax(a->start->x, a->end->x);
+  const auto [ayMin, ayMax] = std::minmax(a->start->y, a->end->y);
+  const auto [bxMin, bxMax] = std::minmax(b->start->x, b->end->x);
+  const auto [byMin, byMax] = std::minmax(b->start->y, b->end->y);
+  if (bxMin > axMax || bxMax < axMin) return 0;
+  if (byMin > ayMax || byMax < ayMin) return 0;
+  return 1;
+}
+
+// Reports a misuse.
+void SEG2DError() {
+  if (SEG2D_ERROR_SWITCH) std::fputs("SEG2D error\n", stdout);
+}

@@ -1,0 +1,87 @@
+// 2D vectors: integer points with a colour. All arithmetic wraps in 32 bits (done
+// in unsigned arithmetic and converted back once), so huge coordinates never hit
+// undefined behaviour. Rotation is fixed point over the sine table.
+
+#include "vector/vec2d.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "foundation/sine.h"
+#include "foundation/wrap.h"
+
+#ifndef VEC2D_ERROR_SWITCH
+#define VEC2D_ERROR_SWITCH 1
+#endif
+
+namespace {
+
+constexpr uint32_t white = 0xFFFFFFu;
+
+}  // namespace
+
+// Creates (0, 0) in white.
+VEC2D* VEC2DNew() {
+  auto* vector = static_cast<VEC2D*>(std::calloc(1, sizeof(VEC2D)));
+  if (vector == nullptr) { VEC2DError(); return nullptr; }
+  vector->color = white;
+  return vector;
+}
+
+// Frees the vector and nulls the caller's pointer.
+void VEC2DFree(VEC2D** vector) {
+  if (vector == nullptr || *vector == nullptr) { VEC2DError(); return; }
+  std::free(*vector);
+  *vector = nullptr;
+}
+
+// Copies coordinates and colour.
+void VEC2DCopy(const VEC2D* source, VEC2D* destination) {
+  if (source == nullptr || destination == nullptr) { VEC2DError(); return; }
+  *destination = *source;
+}
+
+// target += offset; the colour stays.
+void VEC2DAdd(const VEC2D* offset, VEC2D* target) {
+  if (offset == nullptr || target == nullptr) { VEC2DError(); return; }
+  target->x = WRAPAdd(target->x, offset->x);
+  target->y = WRAPAdd(target->y, offset->y);
+}
+
+// target -= other; the colour stays.
+void VEC2DSub(VEC2D* target, const VEC2D* other) {
+  if (target == nullptr || other == nullptr) { VEC2DError(); return; }
+  target->x = WRAPSub(target->x, other->x);
+  target->y = WRAPSub(target->y, other->y);
+}
+
+// Scales target axis by axis.
+void VEC2DMul(VEC2D* target, const VEC2D* factors) {
+  if (target == nullptr || factors == nullptr) { VEC2DError(); return; }
+  target->x = WRAPMul(target->x, factors->x);
+  target->y = WRAPMul(target->y, factors->y);
+}
+
+// Rotates about the origin; the shift by 15 against a peak of 32766 shrinks the
+// vector slightly, so angle 0 is skipped to keep unrotated points exact.
+void VEC2DRotate(VEC2D* target, int32_t angle) {
+  if (target == nullptr) { VEC2DError(); return; }
+  if (angle == 0) return;
+  const int32_t s = SINETable[static_cast<uint32_t>(angle) & SINEMask];
+  const int32_t c = SINETable[(static_cast<uint32_t>(angle) + 256u) & SINEMask];
+  const int32_t x = target->x;
+  const int32_t y = target->y;
+  target->x = WRAPSub(WRAPMul(c, x), WRAPMul(s, y)) >> 15;
+  target->y = WRAPAdd(WRAPMul(s, x), WRAPMul(c, y)) >> 15;
+}
+
+// Squared length x * x + y * y.
+int32_t VEC2DLength2(const VEC2D* vector) {
+  if (vector == nullptr) { VEC2DError(); return -1; }
+  return WRAPAdd(WRAPMul(vector->x, vector->x), WRAPMul(vector->y, vector->y));
+}
+
+// Reports a misuse.
+void VEC2DError() {
+  if (VEC2D_ERROR_SWITCH) std::fputs("VEC2D error\n", stdout);
+}
