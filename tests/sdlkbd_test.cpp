@@ -1,5 +1,5 @@
 // Keyboard over SDL's real event queue (dummy video driver): events pushed between
-// two polls and the key code they leave, quit requests read as Escape, and the
+// two polls and the key codes they queue, quit requests read as Escape, and the
 // instance that exists only once there is a display.
 
 #include "platform/sdlkbd.h"
@@ -47,7 +47,7 @@ class SdlkbdTest : public ::testing::Test {
     keyboard = SDLKBDNew();
     ASSERT_NE(keyboard, nullptr);
     SDLKBDGetKey(keyboard);  // whatever opening the video mode queued
-    keyboard->buffer[0] = 0;
+    taken();
   }
 
   // Pushes the events and polls once; returns the key code.
@@ -57,43 +57,75 @@ class SdlkbdTest : public ::testing::Test {
     return keyboard->buffer[0];
   }
 
+  // Every code the poll queued, as the main program takes them: read, clear, next.
+  std::vector<uint8_t> taken() {
+    std::vector<uint8_t> codes;
+    while (keyboard->buffer[0] != 0) {
+      codes.push_back(keyboard->buffer[0]);
+      keyboard->buffer[0] = 0;
+      SDLKBDNextKey(keyboard);
+    }
+    return codes;
+  }
+
   SDLKBD* keyboard = nullptr;
 };
 
 struct PollCase {
   const char* name;
-  uint8_t before;  // the key code the last poll left
   std::vector<SDL_Event> events;
-  uint8_t expected;
+  std::vector<uint8_t> codes;  // in the order the program takes them
 };
 
-TEST_F(SdlkbdTest, OnePollLeavesTheCodeOfItsEvents) {
+TEST_F(SdlkbdTest, OnePollQueuesEveryPressInOrder) {
   const PollCase cases[] = {
-      {"Escape", 0, {down(SDLK_ESCAPE)}, 27},
-      {"q", 0, {down(SDLK_q)}, 113},
-      {"q with shift", 0, {down(SDLK_LSHIFT, KMOD_LSHIFT), down(SDLK_q, KMOD_LSHIFT)}, 113},
-      {"space", 0, {down(SDLK_SPACE)}, 32},
-      {"a tap between two polls acts", 0, {down(SDLK_5), up(SDLK_5)}, '5'},
-      {"the later of two held keys", 0, {down(SDLK_a), down(SDLK_b)}, 'b'},
-      {"a release after a press keeps the press", 0, {down(SDLK_a), down(SDLK_b), up(SDLK_a)}, 'b'},
-      {"a release alone clears", 'x', {up(SDLK_a)}, 0},
-      {"a press after a release", 'x', {up(SDLK_a), down(SDLK_m)}, 'm'},
-      {"no events keep the code", 'x', {}, 'x'},
-      {"F2", 0, {down(SDLK_F2)}, 0},
-      {"F7", 0, {down(SDLK_F7)}, 0},
-      {"keypad 5", 0, {down(SDLK_KP5)}, 0},
-      {"keypad 9", 0, {down(SDLK_KP9)}, 0},
-      {"up arrow", 0, {down(SDLK_UP)}, 0},
-      {"closing the window", 0, {quit()}, 27},
-      {"quit before a press", 0, {quit(), down(SDLK_a)}, 27},
-      {"quit before a release", 0, {down(SDLK_a), quit(), up(SDLK_a)}, 27},
+      {"Escape", {down(SDLK_ESCAPE)}, {27}},
+      {"q", {down(SDLK_q)}, {113}},
+      {"q with shift", {down(SDLK_LSHIFT, KMOD_LSHIFT), down(SDLK_q, KMOD_LSHIFT)}, {113}},
+      {"space", {down(SDLK_SPACE)}, {32}},
+      {"a tap between two polls acts", {down(SDLK_5), up(SDLK_5)}, {'5'}},
+      {"two keys in one poll both act, in order", {down(SDLK_g), down(SDLK_b)}, {'g', 'b'}},
+      {"two taps", {down(SDLK_g), up(SDLK_g), down(SDLK_b), up(SDLK_b)}, {'g', 'b'}},
+      {"the same key twice", {down(SDLK_g), up(SDLK_g), down(SDLK_g)}, {'g', 'g'}},
+      {"a release keeps the press", {down(SDLK_a), down(SDLK_b), up(SDLK_a)}, {'a', 'b'}},
+      {"a release alone", {up(SDLK_a)}, {}},
+      {"a press after a release", {up(SDLK_a), down(SDLK_m)}, {'m'}},
+      {"no events", {}, {}},
+      {"left shift after g keeps g", {down(SDLK_g), down(SDLK_LSHIFT, KMOD_LSHIFT)}, {'g'}},
+      {"F2 after g keeps g", {down(SDLK_g), down(SDLK_F2)}, {'g'}},
+      {"F2", {down(SDLK_F2)}, {}},
+      {"F7", {down(SDLK_F7)}, {}},
+      {"keypad 5", {down(SDLK_KP5)}, {}},
+      {"keypad 9", {down(SDLK_KP9)}, {}},
+      {"up arrow", {down(SDLK_UP)}, {}},
+      {"closing the window", {quit()}, {27}},
+      {"keys before a quit act first", {down(SDLK_g), down(SDLK_SPACE), quit()}, {'g', ' ', 27}},
+      {"quit before a press", {quit(), down(SDLK_a)}, {27}},
+      {"quit before a release", {down(SDLK_a), quit(), up(SDLK_a)}, {'a', 27}},
   };
   for (const PollCase& c : cases) {
     SCOPED_TRACE(c.name);
-    keyboard->buffer[0] = c.before;
-    EXPECT_EQ(poll(c.events), c.expected);
-    EXPECT_EQ(poll({}), c.expected);  // the queue was drained
+    poll(c.events);
+    EXPECT_EQ(taken(), c.codes);
+    EXPECT_EQ(poll({}), 0);  // the queue was drained
   }
+}
+
+TEST_F(SdlkbdTest, AnUnreadCodeWaitsAndLaterKeysQueueBehindIt) {
+  EXPECT_EQ(poll({down(SDLK_SPACE), down(SDLK_g)}), ' ');
+  EXPECT_EQ(poll({down(SDLK_b)}), ' ');  // not cleared: still the first key
+  EXPECT_EQ(taken(), (std::vector<uint8_t>{' ', 'g', 'b'}));
+}
+
+TEST_F(SdlkbdTest, AFullQueueStillTakesAQuit) {
+  std::vector<SDL_Event> events;
+  for (int i = 0; i < 2 * SDLKBDQueueSize; ++i) events.push_back(down(SDLK_u));
+  events.push_back(down(SDLK_q));
+  poll(events);
+  const std::vector<uint8_t> codes = taken();
+  ASSERT_EQ(codes.size(), static_cast<size_t>(SDLKBDQueueSize));
+  EXPECT_EQ(codes.front(), 'u');
+  EXPECT_EQ(codes.back(), 'q');
 }
 
 TEST_F(SdlkbdTest, TapActsOnceWhenTheProgramClearsTheCode) {
@@ -113,9 +145,11 @@ TEST_F(SdlkbdTest, SecondNewReturnsTheSameRecordAndFreeStartsAfresh) {
   SDLKBDFree(&keyboard);  // nothing left to free
   SDLKBDFree(nullptr);
   SDLKBDGetKey(nullptr);
+  SDLKBDNextKey(nullptr);
   keyboard = SDLKBDNew();
   ASSERT_NE(keyboard, nullptr);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(keyboard->buffer[i], 0) << "byte " << i;
+  EXPECT_EQ(keyboard->pendingCount, 0);
 }
 
 TEST(SdlkbdDisplayTest, NoKeyboardWhileNoDisplayExists) {

@@ -137,6 +137,51 @@ TEST_F(ShowTest, SpaceEndsTheSceneAfterTheFrameItIsPolledIn) {
   }
 }
 
+TEST_F(ShowTest, EveryKeyPressedBetweenTwoFramesActsInTheNextPollInOrder) {
+  struct Case {
+    const char* name;
+    std::vector<SDLKey> keys;
+    uint8_t glow, blur, readout;
+  };
+  const Case cases[] = {
+      {"g then b", {SDLK_g, SDLK_b}, 1, 1, 0},
+      {"g then left shift", {SDLK_g, SDLK_LSHIFT}, 1, 0, 0},
+      {"g then F2", {SDLK_g, SDLK_F2}, 1, 0, 0},
+      {"g twice", {SDLK_g, SDLK_g}, 0, 0, 0},
+      {"three keys", {SDLK_8, SDLK_b, SDLK_g}, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    demo.glow = demo.blur = demo.readout = 0;
+    std::vector<uint8_t> glowAfter;
+    const SceneRun run = runScene(SceneWords, [&](int32_t shown) {
+      if (shown == 40) for (SDLKey key : c.keys) pressNow(key);
+      if (shown == 40 || shown == 41) glowAfter.push_back(demo.glow);
+      if (shown == 45) pressNow(SDLK_SPACE);
+    });
+    EXPECT_EQ(run.ticked, 13);
+    EXPECT_EQ(glowAfter, (std::vector<uint8_t>{0, c.glow}));  // at once, in the frame's poll
+    EXPECT_EQ(demo.glow, c.glow);
+    EXPECT_EQ(demo.blur, c.blur);
+    EXPECT_EQ(demo.readout, c.readout);
+  }
+  demo.glow = demo.blur = demo.readout = 0;
+}
+
+TEST_F(ShowTest, TwoSpacesInOneFrameSkipTwoScenesAndTheKeysBetweenThemAct) {
+  demo.glow = demo.blur = 0;
+  const SceneRun first = runScene(SceneWords, [](int32_t shown) {
+    if (shown == 40) for (SDLKey key : {SDLK_g, SDLK_SPACE, SDLK_SPACE, SDLK_b}) pressNow(key);
+  });
+  EXPECT_EQ(first.ticked, 8);
+  EXPECT_EQ(demo.glow, 1);
+  EXPECT_EQ(demo.blur, 0);  // waits behind the second Space
+  const SceneRun second = runScene(SceneObjects);
+  EXPECT_EQ(second.ticked, 1);
+  EXPECT_EQ(demo.blur, 1);
+  demo.glow = demo.blur = 0;
+}
+
 TEST_F(ShowTest, RareScenesRun1000Frames) {
   EXPECT_EQ(runScene(SceneStars).ticked, 1000);
   EXPECT_EQ(runScene(SceneCurves).ticked, 1000);

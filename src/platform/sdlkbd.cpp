@@ -1,11 +1,13 @@
 // SDLKBD: the one keyboard of the process. A poll drains SDL's event queue into a
-// single key-code slot that the main program reads and clears; closing the window
-// arrives as Escape so that it quits like the key.
+// queue of pressed keys, so that several keys between two frames all act, in the
+// order pressed; the main program takes them one at a time through the key-code
+// slot. Closing the window arrives as Escape so that it quits like the key.
 
 #include "platform/sdlkbd.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <SDL.h>
 
@@ -44,6 +46,19 @@ SDLKBD* newKeyboard() {
   return keyboard;
 }
 
+// Whether the code is one of the keys that end the show.
+bool quits(uint8_t code) { return code == escape || code == 'q' || code == 'Q'; }
+
+// Appends a key code to the pending keys. A full queue drops the new key, except
+// that a quit always gets in, in the place of the newest key.
+void push(SDLKBD* keyboard, uint8_t code) {
+  if (keyboard->pendingCount < SDLKBDQueueSize) {
+    keyboard->pending[keyboard->pendingCount++] = code;
+  } else if (quits(code)) {
+    keyboard->pending[SDLKBDQueueSize - 1] = code;
+  }
+}
+
 }  // namespace
 
 // Returns the instance, creating it once a display exists.
@@ -57,28 +72,40 @@ SDLKBD* SDLKBDNew() {
   return SDLDPYInstance() != nullptr ? instance : nullptr;
 }
 
-// Drains the event queue. A key-down sets the code; a key-up clears it only when
-// no key-down came before it in this poll, so a tap between two polls still acts;
-// a quit request sets Escape and holds it for the rest of the poll.
+// Drains the event queue. Every key-down with a code joins the pending keys; a key
+// without one (a function, keypad or modifier key) and every key-up leave them as
+// they are, so a tap between two polls acts and no key erases another. A quit
+// request joins as Escape and ends the poll's reading: what follows it is dropped.
 void SDLKBDGetKey(SDLKBD* keyboard) {
   trace("SDLKBDGetKey_\n");
   if (keyboard == nullptr || keyboard->buffer == nullptr) { trace("ERR no keyboard\n"); return; }
-  bool pressed = false;
   bool quit = false;
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     if (quit) continue;
     if (event.type == SDL_QUIT) {
       quit = true;
-      keyboard->buffer[0] = escape;
+      push(keyboard, escape);
     } else if (event.type == SDL_KEYDOWN) {
-      pressed = true;
-      keyboard->buffer[0] = keyCode(event.key.keysym.sym);
-    } else if (event.type == SDL_KEYUP && !pressed) {
-      keyboard->buffer[0] = 0;
+      const uint8_t code = keyCode(event.key.keysym.sym);
+      if (code != 0) push(keyboard, code);
     }
   }
+  if (keyboard->buffer[0] == 0) SDLKBDNextKey(keyboard);
   trace("_SDLKBDGetKey\n");
+}
+
+// Shifts the oldest pending key into byte 0 of the key buffer.
+void SDLKBDNextKey(SDLKBD* keyboard) {
+  trace("SDLKBDNextKey_\n");
+  if (keyboard == nullptr || keyboard->buffer == nullptr) { trace("ERR no keyboard\n"); return; }
+  keyboard->buffer[0] = 0;
+  if (keyboard->pendingCount > 0) {
+    keyboard->buffer[0] = keyboard->pending[0];
+    --keyboard->pendingCount;
+    std::memmove(keyboard->pending, keyboard->pending + 1, static_cast<size_t>(keyboard->pendingCount));
+  }
+  trace("_SDLKBDNextKey\n");
 }
 
 // Frees the key buffer and the record and nulls the caller's pointer.

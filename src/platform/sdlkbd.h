@@ -1,16 +1,23 @@
 // SDLKBD: the one keyboard of the process. Each poll drains SDL's event queue into a
-// one-byte key code that the main program reads and clears.
+// queue of the keys pressed since the last poll; the oldest waits in a one-byte key
+// code that the main program reads and clears, then asks for the next.
 #pragma once
 
 #include <cstdint>
 
+inline constexpr int32_t SDLKBDQueueSize = 32;
+
 struct SDLKBD {
   uint8_t* buffer;  // 8 bytes, owned; byte 0 is the current key code, 0 for none
+  uint8_t pending[SDLKBDQueueSize];  // codes pressed and not yet in byte 0, oldest first
+  int32_t pendingCount;
 };
 
 // Returns the instance, creating it on first use; null while no display exists.
 SDLKBD* SDLKBDNew();
-// Drains the SDL event queue into the key code.
+// Drains the SDL event queue into the pending keys; an empty key code takes the oldest.
 void SDLKBDGetKey(SDLKBD* keyboard);
+// Moves the oldest pending key into the key code (0 when none is left), without polling.
+void SDLKBDNextKey(SDLKBD* keyboard);
 // Frees the key buffer and the record, nulls the caller's pointer and the instance.
 void SDLKBDFree(SDLKBD** keyboard);

@@ -85,6 +85,20 @@ void DemoFeedMusic() {
     SDLSNDPlaySAMPLE(demo.audio, demo.music->mix);
 }
 
+// Acts on every key pressed since the last poll, in order. Space ends the scene
+// after this frame, so a second Space waits in the key code for the next scene's
+// first frame, and the keys after it with it: each Space skips one scene.
+void DemoKeyPoll() {
+  SDLKBD* keyboard = demo.keyboard;
+  if (keyboard == nullptr) return;
+  SDLKBDGetKey(keyboard);
+  while (keyboard->buffer[0] != 0 && !(demo.next && keyboard->buffer[0] == ' ')) {
+    DemoKeyCommand(keyboard->buffer[0]);
+    keyboard->buffer[0] = 0;
+    SDLKBDNextKey(keyboard);
+  }
+}
+
 // The whole tail; true when Space asked to leave the scene after this frame.
 bool DemoFrameTail(bool flashTitle) {
   DemoFrameRate();
@@ -92,9 +106,7 @@ bool DemoFrameTail(bool flashTitle) {
   else DemoTitle();
   DemoPresent();
   DemoFeedMusic();
-  SDLKBDGetKey(demo.keyboard);
-  DemoKeyCommand(demo.keyboard->buffer[0]);
-  demo.keyboard->buffer[0] = 0;
+  DemoKeyPoll();
   if (!demo.next) return false;
   demo.next = 0;
   return true;

@@ -13,6 +13,8 @@ void DemoTitleFlash();
 void DemoPresent();
 // Steps the music and keeps its loop queued.
 void DemoFeedMusic();
+// Polls the keyboard and applies every key pressed since the last poll, in order.
+void DemoKeyPoll();
 // Runs the whole tail, with DemoTitleFlash in place of DemoTitle when flashTitle;
 // returns true when Space asked to leave the scene.
 bool DemoFrameTail(bool flashTitle);
