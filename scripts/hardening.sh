@@ -122,7 +122,7 @@ stage_tsan_audio() {
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" || return 1
   build "$out/tsan" velk7130-audiothread sdlsnd_test music_test platform_test || return 1
   local result
-  result=$("$out/tsan/hardening/velk7130-audiothread" --seconds 3) || { echo "$result"; return 1; }
+  result=$("$out/tsan/velk7130-audiothread" --seconds 3) || { echo "$result"; return 1; }
   echo "$result"
   for suite in sdlsnd_test music_test platform_test; do "$out/tsan/tests/$suite" || return 1; done
   figures="${result#audio thread: }"
@@ -151,7 +151,7 @@ stage_storm() {
   keys=$(python3 scripts/keystorm.py --seed 7130 --events "$storm_events" --frames "$storm_frames") || return 1
   stats=$("$out/asan/velk7130-capture" --frames "$storm_frames" --keys "$keys" --stats --quiet) || return 1
   echo "capture: $stats"
-  report=$("$out/gcc-O2/hardening/velk7130-soak" --frames 100000000 --keys "$keys")
+  report=$("$out/gcc-O2/velk7130-soak" --frames 100000000 --keys "$keys")
   local status=$?
   echo "$report"
   [ $status -eq 0 ] || return 1
@@ -176,7 +176,7 @@ stage_storm() {
 
 stage_soak() {
   optimised gcc-O2 g++ -O2 || return 1
-  "$out/gcc-O2/hardening/velk7130-soak" --hours "$soak_hours" --rare 2 || return 1
+  "$out/gcc-O2/velk7130-soak" --hours "$soak_hours" --rare 2 || return 1
   local log="$out/logs/soak.log"
   figures="$(grep -o '[0-9]* scene runs, [0-9]* frames, [0-9.]* hours of show time' "$log");"
   figures+=" $(grep -o 'rss rose [0-9-]* kB after warming up' "$log");"

@@ -1,0 +1,374 @@
+// End-to-end runs of velk7130-capture as a subprocess: how the show ends, what the
+// key script does, and the files it writes or refuses to write.
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What the hidden --stats option prints at the end of a run.
+struct Stats {
+  unsigned long long shown = 0;
+  int ticked = 0;
+  long long frames = 0;
+  unsigned ms = 0;
+  char scene[32] = {};
+};
+
+Stats parseStats(const std::string& out) {
+  Stats stats;
+  const int n = std::sscanf(out.c_str(), "shown %llu ticked %d frames %lld ms %u scene %31s",
+                            &stats.shown, &stats.ticked, &stats.frames, &stats.ms, stats.scene);
+  EXPECT_EQ(n, 5) << "stats line: " << out;
+  return stats;
+}
+
+// A fresh directory per test; the capture runs inside it.
+class CaptureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "velk-capture-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs the capture with the arguments (and environment assignments) in the directory.
+  RunResult run(const std::string& args, const std::string& env = "") const {
+    const std::string command = "cd '" + dir.string() + "' && " + env + " '" VELK_CAPTURE "' " +
+                                args + " >out.txt 2>err.txt </dev/null";
+    const int raw = std::system(command.c_str());
+    RunResult result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir / "out.txt"),
+                     readFile(dir / "err.txt")};
+    fs::remove(dir / "out.txt");
+    fs::remove(dir / "err.txt");
+    return result;
+  }
+
+  // Every file the run left in the directory, by name.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+      names.push_back(fs::relative(entry.path(), dir).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Writes an executable ffmpeg into bin/ with the shell body; returns the PATH to use.
+  std::string fakeEncoder(const std::string& body) const {
+    fs::create_directory(dir / "bin");
+    const fs::path script = dir / "bin" / "ffmpeg";
+    std::ofstream(script) << "#!/bin/sh\nfor last; do :; done\nout=\"${last#file:}\"\n" << body;
+    fs::permissions(script, fs::perms::owner_all);
+    return "PATH='" + (dir / "bin").string() + ":/usr/bin:/bin'";
+  }
+
+  fs::path dir;
+};
+
+TEST_F(CaptureTest, ShowEndsThroughItsQuitPathWithThirtyTwoFadeSteps) {
+  // Every run shows the start-up fade (32), its frames, then the quit fade (32).
+  const struct {
+    const char* args;
+    unsigned long long shown;
+    int ticked;
+    unsigned ms;
+  } cases[] = {
+      {"--frames 100", 32 + 99 + 32, 99, 3960},
+      {"--frames 100 --fps 50", 32 + 99 + 32, 99, 1980},
+      // Output at 50 while the show runs at 25: the Escape at 980 ms is polled at 1000.
+      {"--frames 50 --rate 50", 32 + 25 + 32, 25, 1000},
+      // 50 ms of work per shown frame: the start-up fade alone takes 1600 ms.
+      {"--frames 100 --work 50", 32 + 48 + 32, 48, 1600 + 48 * 50 + 32 * 50},
+      {"--frames 200 --keys 50:escape", 32 + 50 + 32, 50, 2000},
+      {"--frames 200 --keys 50:q", 32 + 50 + 32, 50, 2000},
+      {"--frames 200 --keys 50:Q", 32 + 50 + 32, 50, 2000},
+      {"--frames 200 --keys 50:quit", 32 + 50 + 32, 50, 2000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const RunResult result = run(std::string(c.args) + " --stats --quiet");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Stats stats = parseStats(result.out);
+    EXPECT_EQ(stats.shown, c.shown);
+    EXPECT_EQ(stats.ticked, c.ticked);
+    EXPECT_EQ(stats.ms, c.ms);
+    EXPECT_STREQ(stats.scene, "words");
+  }
+}
+
+TEST_F(CaptureTest, SpaceEndsTheSceneAfterItsFrame) {
+  const RunResult result = run("--frames 30 --keys 10:space --stats --quiet");
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Stats stats = parseStats(result.out);
+  EXPECT_STREQ(stats.scene, "objects");
+  // Frame 10 of the words scene is still shown, then the objects scene fades in.
+  EXPECT_EQ(stats.shown, 32u + 29 + 32 + 32);
+  EXPECT_EQ(stats.ticked, 29);
+}
+
+TEST_F(CaptureTest, SameArgumentsGiveIdenticalFiles) {
+  const std::string args = "--frames 120 --keys 20:g,40:b,60:m,80:8 --quiet";
+  ASSERT_EQ(run(args + " --video a.y4m --wav a.wav").status, 0);
+  ASSERT_EQ(run(args + " --video b.y4m --wav b.wav").status, 0);
+  const std::string video = readFile(dir / "a.y4m");
+  ASSERT_FALSE(video.empty());
+  EXPECT_TRUE(video == readFile(dir / "b.y4m"));
+  EXPECT_TRUE(readFile(dir / "a.wav") == readFile(dir / "b.wav"));
+}
+
+TEST_F(CaptureTest, KeysWithoutACommandChangeNothing) {
+  const std::string base = "--frames 120 --quiet";
+  ASSERT_EQ(run(base + " --video plain.y4m --wav plain.wav").status, 0);
+  ASSERT_EQ(run(base + " --keys 10:f2,20:f7,30:kp5,40:1,50:2,60:3,70:4,80:7,90:9,100:left,"
+                       "110:lshift --video keyed.y4m --wav keyed.wav")
+                .status,
+            0);
+  ASSERT_EQ(run(base + " --keys 10:g --video glow.y4m").status, 0);
+  const std::string plain = readFile(dir / "plain.y4m");
+  EXPECT_TRUE(plain == readFile(dir / "keyed.y4m"));
+  EXPECT_TRUE(readFile(dir / "plain.wav") == readFile(dir / "keyed.wav"));
+  EXPECT_FALSE(plain == readFile(dir / "glow.y4m")) << "a key with a command does show";
+}
+
+uint32_t little32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | uint8_t(bytes[at + size_t(i)]);
+  return value;
+}
+
+uint16_t little16(const std::string& bytes, size_t at) {
+  return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
+}
+
+TEST_F(CaptureTest, WavLastsExactlyAsLongAsTheCapture) {
+  const struct {
+    const char* args;
+    uint32_t samples;
+  } cases[] = {
+      {"--frames 100", 100 * 1764},
+      {"--frames 100 --rate 50", 100 * 882},
+      {"--seconds 1.5 --rate 50", 66150},
+      {"--seconds 1.5", 38 * 1764},  // whole frames: 37.5 rounds to 38
+      {"--frames 100 --work 60", 100 * 1764},          // the clock runs past the end
+      {"--frames 100 --keys 20:escape", 21 * 1764},  // the show quits at frame 20
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    ASSERT_EQ(run(std::string(c.args) + " --quiet --wav out.wav").status, 0);
+    const std::string wav = readFile(dir / "out.wav");
+    ASSERT_EQ(wav.size(), 44 + 2 * size_t(c.samples));
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(little32(wav, 4), 36 + 2 * c.samples);
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(little16(wav, 20), 1);      // integer PCM
+    EXPECT_EQ(little16(wav, 22), 1);      // mono
+    EXPECT_EQ(little32(wav, 24), 44100u);
+    EXPECT_EQ(little16(wav, 34), 16);
+    EXPECT_EQ(wav.substr(36, 4), "data");
+    EXPECT_EQ(little32(wav, 40), 2 * c.samples);
+    EXPECT_NE(wav.find_first_not_of('\0', 44), std::string::npos) << "the music plays";
+  }
+}
+
+// The planes of Y4M frame i, and the header.
+struct Y4M {
+  std::string header;
+  std::vector<std::string> frames;
+};
+
+Y4M readY4M(const std::string& bytes, size_t frameBytes) {
+  Y4M video;
+  const size_t end = bytes.find('\n');
+  video.header = bytes.substr(0, end);
+  for (size_t at = end + 1; at < bytes.size(); at += 6 + frameBytes) {
+    EXPECT_EQ(bytes.substr(at, 6), "FRAME\n");
+    video.frames.push_back(bytes.substr(at + 6, frameBytes));
+  }
+  return video;
+}
+
+TEST_F(CaptureTest, VideoFramesHoldTheLastPictureShownAtTheirTime) {
+  constexpr size_t plane = 256 * 256;
+  ASSERT_EQ(run("--frames 40 --rate 50 --quiet --video fast.y4m").status, 0);
+  const Y4M fast = readY4M(readFile(dir / "fast.y4m"), 3 * plane);
+  EXPECT_EQ(fast.header, "YUV4MPEG2 W256 H256 F50:1 Ip A1:1 C444 XCOLORRANGE=FULL");
+  ASSERT_EQ(fast.frames.size(), 40u);
+  // The show draws every 40 ms: frames 2k and 2k + 1 hold the same picture.
+  bool moved = false;
+  for (size_t k = 0; 2 * k + 1 < fast.frames.size(); ++k) {
+    EXPECT_TRUE(fast.frames[2 * k] == fast.frames[2 * k + 1]) << "frame " << 2 * k;
+    if (2 * k + 2 < fast.frames.size()) moved |= fast.frames[2 * k + 1] != fast.frames[2 * k + 2];
+  }
+  EXPECT_TRUE(moved);
+
+  // At the output's own rate the closing fade-out is the last frame: black.
+  ASSERT_EQ(run("--frames 30 --quiet --video even.y4m").status, 0);
+  const Y4M even = readY4M(readFile(dir / "even.y4m"), 3 * plane);
+  ASSERT_EQ(even.frames.size(), 30u);
+  const std::string black = std::string(plane, '\0') + std::string(2 * plane, '\x80');
+  EXPECT_TRUE(even.frames.back() == black);
+  EXPECT_FALSE(even.frames[28] == black);
+}
+
+TEST_F(CaptureTest, ScaleEnlargesEverySampleByNearestNeighbour) {
+  ASSERT_EQ(run("--frames 12 --quiet --video one.y4m").status, 0);
+  ASSERT_EQ(run("--frames 12 --quiet --scale 3 --video three.y4m").status, 0);
+  const Y4M one = readY4M(readFile(dir / "one.y4m"), 3 * 256 * 256);
+  const Y4M three = readY4M(readFile(dir / "three.y4m"), 3 * 768 * 768);
+  EXPECT_EQ(three.header, "YUV4MPEG2 W768 H768 F25:1 Ip A1:1 C444 XCOLORRANGE=FULL");
+  ASSERT_EQ(one.frames.size(), 12u);
+  ASSERT_EQ(three.frames.size(), 12u);
+  const std::string& small = one.frames[10];
+  const std::string& large = three.frames[10];
+  size_t mismatches = 0;
+  for (size_t p = 0; p < 3; ++p) {
+    for (size_t y = 0; y < 768; ++y) {
+      for (size_t x = 0; x < 768; ++x) {
+        mismatches += large[p * 768 * 768 + y * 768 + x] !=
+                      small[p * 256 * 256 + (y / 3) * 256 + x / 3];
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
+  EXPECT_NE(small.find_first_not_of('\0'), std::string::npos) << "the frame is not empty";
+}
+
+// Width and height from a PNG file's header, 0 x 0 when it is not a PNG.
+std::pair<uint32_t, uint32_t> pngSize(const std::string& bytes) {
+  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
+  if (bytes.compare(12, 4, "IHDR") != 0) return {0, 0};
+  auto big = [&](size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = v << 8 | uint8_t(bytes[at + i]);
+    return v;
+  };
+  return {big(16), big(20)};
+}
+
+TEST_F(CaptureTest, PngFramesAreWrittenForTheChosenFrames) {
+  const struct {
+    const char* args;
+    std::vector<std::string> files;
+    uint32_t side;
+  } cases[] = {
+      {"--every 4", {"frame-000000.png", "frame-000004.png", "frame-000008.png"}, 256},
+      {"--shots 9,0,5,5 --scale 2", {"frame-000000.png", "frame-000005.png", "frame-000009.png"},
+       512},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    fs::remove_all(dir / "shots");
+    ASSERT_EQ(run(std::string("--frames 10 --quiet --png shots ") + c.args).status, 0);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir / "shots")) {
+      names.push_back(entry.path().filename().string());
+      EXPECT_EQ(pngSize(readFile(entry.path())), std::make_pair(c.side, c.side));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.files);
+  }
+}
+
+TEST_F(CaptureTest, BadArgumentsExitTwoAndLeaveNoFile) {
+  const std::string outputs = " --video v.y4m --wav a.wav --png shots --every 2";
+  const struct {
+    const char* args;
+    bool withOutputs;
+  } cases[] = {
+      {"", true},
+      {"--frames 0", true},
+      {"--frames 10 --seconds 1", true},
+      {"--seconds -1", true},
+      {"--frames 10 --rate 30", true},
+      {"--frames 10 --fps 60", true},
+      {"--frames 10 --scale 9", true},
+      {"--frames 10 --work -1", true},
+      {"--frames 10 --keys 3:h", true},
+      {"--frames 10 --keys 10:g", true},
+      {"--frames 10 --keys 3g", true},
+      {"--frames 10 --scene disco", true},
+      {"--frames 10 --bogus", true},
+      {"--frames 10 extra", true},
+      {"--frames 10 --video v.avi --wav a.wav", false},
+      {"--frames 10 --png shots --wav a.wav", false},
+      {"--frames 10 --every 2 --wav a.wav", false},
+      {"--frames 10 --png shots --every 2 --shots 1 --wav a.wav", false},
+      {"--frames 10 --png shots --shots 3,x --wav a.wav", false},
+      {"--frames 10 --png shots --shots 10 --wav a.wav", false},
+      {"--wav a.wav --frames", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const RunResult result = run(std::string(c.args) + (c.withOutputs ? outputs : ""));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(entries(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(CaptureTest, Mp4NeedsAnEncoderOnPath) {
+  const RunResult result = run("--frames 10 --video v.mp4 --wav a.wav", "PATH=/nonexistent");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("ffmpeg"), std::string::npos) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_EQ(entries(), std::vector<std::string>{});
+}
+
+TEST_F(CaptureTest, Mp4FramesArePipedToTheEncoder) {
+  const std::string path = fakeEncoder("cat > \"$out\"\n");
+  const RunResult result = run("--frames 10 --scale 2 --quiet --video 'odd '\\''name.mp4'", path);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(fs::file_size(dir / "odd 'name.mp4"), 10u * 512 * 512 * 4);
+}
+
+TEST_F(CaptureTest, FailedWriteExitsOneAndRemovesTheRunsFiles) {
+  const std::string path = fakeEncoder("cat > \"$out\"\nexit 1\n");
+  const struct {
+    const char* name;
+    std::string environment;
+    const char* video;
+  } cases[] = {
+      {"the encoder fails at the end", path, "v.mp4"},
+      {"the file-size limit stops the video mid-run", "ulimit -f 200 &&", "v.y4m"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = run(std::string("--frames 40 --quiet --wav a.wav --png shots "
+                                             "--every 3 --video ") + c.video,
+                                 c.environment);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_NE(result.err.find(c.video), std::string::npos) << result.err;
+    EXPECT_EQ(entries(), (std::vector<std::string>{"bin", "bin/ffmpeg"}));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,296 @@
+// The capture tool's options: the table of long options, strict readers of each
+// value, and the checks that the options fit together.
+
+#include "capture_options.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+const char* const CaptureProgram = "velk7130-capture";
+
+namespace {
+
+constexpr int64_t MaxFrames = 10000000;  // 4.6 days at 25 frames per second
+constexpr int64_t MaxWork = 10000;
+constexpr int MaxScale = 8;
+constexpr int64_t AudioRate = 44100;
+constexpr int64_t AudioFrameBytes = 2;         // mono, 16 bits
+constexpr uint64_t WavLimit = 0xFFFFFFFFu - 36;  // RIFF sizes are 32 bits
+
+// The keys a script may press: every key with a command, and a few without one.
+constexpr KeyName KeyNames[] = {
+    {"escape", SDLK_ESCAPE, KMOD_NONE}, {"q", SDLK_q, KMOD_NONE},
+    {"Q", SDLK_q, KMOD_LSHIFT},         {"space", SDLK_SPACE, KMOD_NONE},
+    {"5", SDLK_5, KMOD_NONE},           {"6", SDLK_6, KMOD_NONE},
+    {"8", SDLK_8, KMOD_NONE},           {"b", SDLK_b, KMOD_NONE},
+    {"g", SDLK_g, KMOD_NONE},           {"i", SDLK_i, KMOD_NONE},
+    {"m", SDLK_m, KMOD_NONE},           {"r", SDLK_r, KMOD_NONE},
+    {"u", SDLK_u, KMOD_NONE},           {"f2", SDLK_F2, KMOD_NONE},
+    {"f7", SDLK_F7, KMOD_NONE},         {"kp5", SDLK_KP5, KMOD_NONE},
+    {"1", SDLK_1, KMOD_NONE},           {"2", SDLK_2, KMOD_NONE},
+    {"3", SDLK_3, KMOD_NONE},           {"4", SDLK_4, KMOD_NONE},
+    {"7", SDLK_7, KMOD_NONE},           {"9", SDLK_9, KMOD_NONE},
+    {"left", SDLK_LEFT, KMOD_NONE},     {"lshift", SDLK_LSHIFT, KMOD_LSHIFT},
+};
+constexpr const char* QuitName = "quit";  // a request to close the window
+
+constexpr const char* SceneNames[] = {"words", "objects", "scrollers", "stars", "curves"};
+
+// Reports a bad argument and leaves with status 2; nothing has been created yet.
+[[noreturn]] void usageError(const char* format, ...) {
+  std::fprintf(stderr, "%s: ", CaptureProgram);
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fputs(" (see --help)\n", stderr);
+  std::exit(2);
+}
+
+// Explains every option on standard output.
+void printHelp() {
+  std::printf(
+      "Usage: %s --seconds S | --frames N [options]\n"
+      "Renders the show offline in virtual time, as fast as the machine draws.\n\n"
+      "  --seconds S     length in seconds of the show's own time, rounded to whole\n"
+      "                  output frames (decimals allowed)\n"
+      "  --frames N      length in frames of the output rate\n"
+      "  --rate 25|50    output frames per second (default: the target rate at start)\n"
+      "  --fps 25|50     the show's target frame rate at start (default 25)\n"
+      "  --scene NAME    start the cycle at words, objects, scrollers, stars or curves\n"
+      "  --keys SCRIPT   comma-separated FRAME:KEY presses, e.g. 100:g,500:space; each\n"
+      "                  key goes down and up at that output frame's time. Keys: escape,\n"
+      "                  q, Q (shift+q), space, 5, 6, 8, b, g, i, m, r, u, and f2, f7,\n"
+      "                  kp5, 1, 2, 3, 4, 7, 9, left, lshift, plus quit (window closed)\n"
+      "  --video FILE    FILE.y4m: lossless 4:4:4 Y4M, full-range BT.601 computed in\n"
+      "                  integers; FILE.mp4: encoded by ffmpeg (must be on PATH).\n"
+      "                  Each frame holds the last picture shown at or before its time\n"
+      "  --png DIR       PNG frames DIR/frame-NNNNNN.png (DIR is created if missing),\n"
+      "  --every K         every K-th output frame, or\n"
+      "  --shots LIST      the comma-separated output frame numbers\n"
+      "  --wav FILE      the sound the device played: mono, 16-bit, 44100 Hz, exactly\n"
+      "                  as long as the capture\n"
+      "  --scale K       nearest-neighbour enlargement of video and PNG frames, 1 to 8\n"
+      "  --work MS       virtual milliseconds every shown frame takes (default 0)\n"
+      "  --quiet         no progress line on standard error\n"
+      "  --help          this text\n\n"
+      "The show ends with a scripted Escape at the last frame: its picture fades out and\n"
+      "the program exits 0. Bad arguments exit 2 before any file is made; a failed\n"
+      "write exits 1 and removes the files of the run.\n",
+      CaptureProgram);
+}
+
+// Parses a whole decimal integer within [low, high], or reports the option.
+int64_t parseInteger(const char* text, int64_t low, int64_t high, const char* option) {
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || value < low || value > high) {
+    usageError("%s wants a whole number from %lld to %lld, not '%s'", option,
+               static_cast<long long>(low), static_cast<long long>(high), text);
+  }
+  return value;
+}
+
+// Parses 25 or 50.
+int parseRate(const char* text, const char* option) {
+  const int64_t rate = parseInteger(text, 1, 1000, option);
+  if (rate != 25 && rate != 50) usageError("%s must be 25 or 50, not '%s'", option, text);
+  return static_cast<int>(rate);
+}
+
+// Parses a positive number of seconds.
+double parseSeconds(const char* text) {
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value) || value <= 0) {
+    usageError("--seconds wants a positive number of seconds, not '%s'", text);
+  }
+  return value;
+}
+
+// The scene of a name of --scene.
+DemoScene parseScene(const char* text) {
+  for (size_t i = 0; i < std::size(SceneNames); ++i) {
+    if (std::strcmp(text, SceneNames[i]) == 0) return static_cast<DemoScene>(i);
+  }
+  usageError("unknown scene '%s'; the scenes are words, objects, scrollers, stars, curves",
+             text);
+}
+
+// Splits a comma-separated list into its items (empty items kept, to be rejected).
+std::vector<std::string> splitList(const char* text) {
+  std::vector<std::string> items(1);
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c == ',') {
+      items.emplace_back();
+    } else {
+      items.back() += *c;
+    }
+  }
+  return items;
+}
+
+// The output frame number of a list item, which must lie within the capture.
+int64_t parseFrame(const std::string& text, const char* option, int64_t frames) {
+  const int64_t frame = parseInteger(text.c_str(), 0, MaxFrames, option);
+  if (frame >= frames) {
+    usageError("%s: frame %lld is past the last frame (%lld)", option,
+               static_cast<long long>(frame), static_cast<long long>(frames - 1));
+  }
+  return frame;
+}
+
+// Parses FRAME:KEY pairs.
+std::vector<ScriptedKey> parseKeys(const char* text, int64_t frames) {
+  std::vector<ScriptedKey> keys;
+  for (const std::string& item : splitList(text)) {
+    const size_t colon = item.find(':');
+    if (colon == std::string::npos) usageError("--keys wants FRAME:KEY, not '%s'", item.c_str());
+    ScriptedKey key{parseFrame(item.substr(0, colon), "--keys", frames), nullptr};
+    const std::string name = item.substr(colon + 1);
+    for (const KeyName& candidate : KeyNames) {
+      if (name == candidate.name) key.key = &candidate;
+    }
+    if (key.key == nullptr && name != QuitName) {
+      usageError("--keys: unknown key '%s'", name.c_str());
+    }
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+// Parses the frame list of --shots, ascending and without repeats.
+std::vector<int64_t> parseShots(const char* text, int64_t frames) {
+  std::vector<int64_t> shots;
+  for (const std::string& item : splitList(text)) {
+    shots.push_back(parseFrame(item, "--shots", frames));
+  }
+  std::sort(shots.begin(), shots.end());
+  shots.erase(std::unique(shots.begin(), shots.end()), shots.end());
+  return shots;
+}
+
+}  // namespace
+
+Options CaptureParseOptions(int argc, char** argv) {
+  enum { Seconds = 256, Frames, Rate, Keys, Video, Png, Every, Shots, Wav, Scale, Scene, Fps,
+         Work, Quiet, Stats, Help };
+  // --stats (frames shown, frames ticked, output frames, virtual end time and scene
+  // on standard output) is for the tests and left out of --help.
+  static const option longOptions[] = {
+      {"seconds", required_argument, nullptr, Seconds},
+      {"frames", required_argument, nullptr, Frames},
+      {"rate", required_argument, nullptr, Rate},
+      {"keys", required_argument, nullptr, Keys},
+      {"video", required_argument, nullptr, Video},
+      {"png", required_argument, nullptr, Png},
+      {"every", required_argument, nullptr, Every},
+      {"shots", required_argument, nullptr, Shots},
+      {"wav", required_argument, nullptr, Wav},
+      {"scale", required_argument, nullptr, Scale},
+      {"scene", required_argument, nullptr, Scene},
+      {"fps", required_argument, nullptr, Fps},
+      {"work", required_argument, nullptr, Work},
+      {"quiet", no_argument, nullptr, Quiet},
+      {"stats", no_argument, nullptr, Stats},
+      {"help", no_argument, nullptr, Help},
+      {nullptr, 0, nullptr, 0}};
+  Options options{};
+  options.fps = 25;
+  options.scale = 1;
+  opterr = 0;  // the messages below name the problem in one line
+  // "+" stops at the first operand, so argv[previous] is always the option at fault.
+  for (;;) {
+    const int previous = optind;
+    const int choice = getopt_long(argc, argv, "+:h", longOptions, nullptr);
+    if (choice == -1) break;
+    const char* given = argv[previous];
+    switch (choice) {
+      case Seconds: options.seconds = parseSeconds(optarg); break;
+      case Frames: options.frames = parseInteger(optarg, 1, MaxFrames, "--frames"); break;
+      case Rate: options.rate = parseRate(optarg, "--rate"); break;
+      case Fps: options.fps = parseRate(optarg, "--fps"); break;
+      case Keys: options.keyList = optarg; break;
+      case Video: options.video = optarg; break;
+      case Png: options.png = optarg; break;
+      case Every: options.every = parseInteger(optarg, 1, MaxFrames, "--every"); break;
+      case Shots: options.shotList = optarg; break;
+      case Wav: options.wav = optarg; break;
+      case Scale: options.scale = int(parseInteger(optarg, 1, MaxScale, "--scale")); break;
+      case Scene: options.scene = parseScene(optarg); break;
+      case Work: options.work = parseInteger(optarg, 0, MaxWork, "--work"); break;
+      case Quiet: options.quiet = true; break;
+      case Stats: options.stats = true; break;
+      case Help: case 'h': printHelp(); std::exit(0);
+      case ':': usageError("option '%s' needs a value", given);
+      default: usageError("unknown option '%s'", given);
+    }
+  }
+  if (optind < argc) usageError("unexpected argument '%s'", argv[optind]);
+  return options;
+}
+
+
+// The bytes of sound in that many output frames: 1764 values a frame at 25 frames
+// per second, 882 at 50.
+uint64_t CaptureWavBytes(int64_t frames, uint32_t period) {
+  return uint64_t(frames) * period * AudioRate / 1000 * AudioFrameBytes;
+}
+
+CapturePlan CaptureCheckOptions(const Options& options) {
+  CapturePlan plan{};
+  if (options.frames == 0 && options.seconds == 0) {
+    usageError("give the length with --seconds S or --frames N");
+  }
+  if (options.frames != 0 && options.seconds != 0) {
+    usageError("give --seconds or --frames, not both");
+  }
+  const int rate = options.rate != 0 ? options.rate : options.fps;
+  plan.period = static_cast<uint32_t>(1000 / rate);
+  plan.frames = options.frames;
+  if (options.seconds != 0) {
+    const double frames = std::round(options.seconds * rate);
+    if (frames < 1 || frames > double(MaxFrames)) usageError("--seconds gives no usable length");
+    plan.frames = static_cast<int64_t>(frames);
+  }
+  plan.picture = PICTURE{DemoWidth, DemoHeight, options.scale, rate};
+  if (options.video != nullptr && VIDEOOUTKind(options.video) == VideoKind::None) {
+    usageError("--video wants a file name ending in .y4m or .mp4, not '%s'", options.video);
+  }
+  if (options.png == nullptr && (options.every != 0 || options.shotList != nullptr)) {
+    usageError("--every and --shots choose frames for --png DIR, which is missing");
+  }
+  if (options.png != nullptr && (options.every != 0) == (options.shotList != nullptr)) {
+    usageError("--png DIR wants exactly one of --every K or --shots LIST");
+  }
+  if (options.shotList != nullptr) plan.shots = parseShots(options.shotList, plan.frames);
+  if (options.keyList != nullptr) plan.keys = parseKeys(options.keyList, plan.frames);
+  if (options.wav != nullptr && CaptureWavBytes(plan.frames, plan.period) > WavLimit) {
+    usageError("--wav: the capture is too long for a WAV file");
+  }
+  if (options.video != nullptr && VIDEOOUTKind(options.video) == VideoKind::MP4 &&
+      !VIDEOOUTHaveEncoder()) {
+    std::fprintf(stderr, "%s: --video %s needs the ffmpeg program, which is not on PATH "
+                 "(install the Debian package ffmpeg)\n", CaptureProgram, options.video);
+    std::exit(2);
+  }
+  return plan;
+}
+
+
+// The name of a scene, as --scene takes it.
+const char* CaptureSceneName(DemoScene scene) {
+  const auto index = static_cast<size_t>(scene);
+  return index < std::size(SceneNames) ? SceneNames[index] : "?";
+}

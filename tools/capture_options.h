@@ -1,0 +1,65 @@
+// The capture tool's command line: the options as given, and the run they describe
+// once checked. A bad argument is reported in one line and exits 2 before any file
+// of the run exists.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "capture_output.h"
+#include "show/demo.h"
+
+// A key a script may press, by the name the script gives it.
+struct KeyName {
+  const char* name;
+  SDLKey symbol;
+  SDLMod modifiers;
+};
+
+// One scripted key; a null key is the window's close request.
+struct ScriptedKey {
+  int64_t frame;
+  const KeyName* key;
+};
+
+struct Options {
+  int64_t frames;     // 0 until given
+  double seconds;     // 0 until given
+  int rate;           // 0: the target rate at start
+  int fps;
+  int scale;
+  int64_t work;
+  int64_t every;      // 0 unless given
+  const char* video;
+  const char* png;
+  const char* wav;
+  const char* shotList;
+  const char* keyList;
+  DemoScene scene;
+  bool quiet;
+  bool stats;
+};
+
+// What the checked options ask for.
+struct CapturePlan {
+  int64_t frames;     // output frames wanted
+  uint32_t period;    // virtual milliseconds per output frame
+  PICTURE picture;
+  std::vector<int64_t> shots;  // frames to save as PNG, ascending
+  std::vector<ScriptedKey> keys;
+};
+
+extern const char* const CaptureProgram;
+
+// Reads the command line into the options; exits 2 at the first bad argument and 0
+// after --help.
+Options CaptureParseOptions(int argc, char** argv);
+// Works out the length, the picture, the shots and the key script, and checks that
+// the options fit together; exits 2 when they do not.
+CapturePlan CaptureCheckOptions(const Options& options);
+// The bytes of sound in that many output frames of that period.
+uint64_t CaptureWavBytes(int64_t frames, uint32_t period);
+// The name of a scene, as --scene takes it.
+const char* CaptureSceneName(DemoScene scene);

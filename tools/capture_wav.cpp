@@ -1,0 +1,122 @@
+// The WAV writer: the device's bytes appended as they are played, under a header
+// whose sizes are written when the capture ends.
+
+#include "capture_output.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "capture_files.h"
+
+namespace {
+
+constexpr size_t WavHeaderBytes = 44;
+constexpr uint32_t WavRate = 44100;
+constexpr uint16_t WavChannels = 1;
+constexpr uint16_t WavBits = 16;
+
+// Stores a 16-bit or 32-bit value little-endian.
+void putLittle(uint8_t* at, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The 44-byte header of a mono 16-bit 44100 Hz PCM file with that many data bytes.
+void wavHeader(uint8_t* header, uint32_t dataBytes) {
+  std::memcpy(header, "RIFF", 4);
+  putLittle(header + 4, 36 + dataBytes, 4);
+  std::memcpy(header + 8, "WAVEfmt ", 8);
+  putLittle(header + 16, 16, 4);  // size of the format chunk
+  putLittle(header + 20, 1, 2);   // integer PCM
+  putLittle(header + 22, WavChannels, 2);
+  putLittle(header + 24, WavRate, 4);
+  putLittle(header + 28, WavRate * WavChannels * WavBits / 8, 4);
+  putLittle(header + 32, WavChannels * WavBits / 8, 2);
+  putLittle(header + 34, WavBits, 2);
+  std::memcpy(header + 36, "data", 4);
+  putLittle(header + 40, dataBytes, 4);
+}
+
+// Brings the data to exactly `bytes`: cut what came beyond, pad silence up to it.
+bool sizeWavData(WAVOUT* wav, uint64_t bytes) {
+  if (std::fflush(wav->file) != 0) return false;
+  if (wav->dataBytes > bytes) {
+    if (ftruncate(fileno(wav->file), static_cast<off_t>(WavHeaderBytes + bytes)) != 0) {
+      return false;
+    }
+    wav->dataBytes = bytes;
+  }
+  static const uint8_t silence[4096] = {};
+  while (wav->dataBytes < bytes) {
+    const size_t chunk = size_t(std::min<uint64_t>(sizeof silence, bytes - wav->dataBytes));
+    if (std::fwrite(silence, 1, chunk, wav->file) != chunk) return false;
+    wav->dataBytes += chunk;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Creates the file with a header whose sizes are filled in at the end.
+WAVOUT* WAVOUTOpen(const char* path, uint64_t limitBytes) {
+  if (path == nullptr) return nullptr;
+  auto* wav = static_cast<WAVOUT*>(std::calloc(1, sizeof(WAVOUT)));
+  if (wav == nullptr) return nullptr;
+  wav->limitBytes = limitBytes;
+  wav->path = CaptureCopyString(path);
+  if (wav->path != nullptr) wav->file = std::fopen(path, "wb");
+  if (wav->file == nullptr) {  // not made by this run: leave it alone
+    WAVOUTFree(&wav);
+    return nullptr;
+  }
+  uint8_t header[WavHeaderBytes];
+  wavHeader(header, 0);
+  if (std::fwrite(header, 1, sizeof header, wav->file) != sizeof header) {
+    WAVOUTDiscard(&wav);
+    return nullptr;
+  }
+  return wav;
+}
+
+// Appends what fits under the limit.
+bool WAVOUTWrite(WAVOUT* wav, const uint8_t* bytes, uint64_t length) {
+  if (wav == nullptr || wav->file == nullptr || bytes == nullptr) return false;
+  const size_t kept = size_t(std::min(length, wav->limitBytes - wav->dataBytes));
+  if (std::fwrite(bytes, 1, kept, wav->file) != kept) return false;
+  wav->dataBytes += kept;
+  return true;
+}
+
+// Sizes the data, writes the final header and closes the file.
+bool WAVOUTFinish(WAVOUT* wav, uint64_t bytes) {
+  if (wav == nullptr || wav->file == nullptr) return false;
+  if (bytes > 0xFFFFFFFFu - 36) return false;  // the RIFF sizes are 32 bits
+  uint8_t header[WavHeaderBytes];
+  wavHeader(header, static_cast<uint32_t>(bytes));
+  bool ok = sizeWavData(wav, bytes) && std::fseek(wav->file, 0, SEEK_SET) == 0 &&
+            std::fwrite(header, 1, sizeof header, wav->file) == sizeof header;
+  ok = std::fclose(wav->file) == 0 && ok;
+  wav->file = nullptr;
+  return ok;
+}
+
+// Frees the record; the file stays.
+void WAVOUTFree(WAVOUT** wav) {
+  if (wav == nullptr || *wav == nullptr) return;
+  if ((*wav)->file != nullptr) std::fclose((*wav)->file);
+  std::free((*wav)->path);
+  std::free(*wav);
+  *wav = nullptr;
+}
+
+// Closes and removes the file.
+void WAVOUTDiscard(WAVOUT** wav) {
+  if (wav == nullptr || *wav == nullptr) return;
+  if ((*wav)->file != nullptr) std::fclose((*wav)->file);
+  (*wav)->file = nullptr;
+  CaptureRemoveFile((*wav)->path);
+  WAVOUTFree(wav);
+}
