@@ -1,7 +1,9 @@
 # Sourced by the scripts: installs the Debian packages that are missing, quietly
-# when nothing is. Uses sudo when not root.
+# when nothing is, and configures the one build tree they share. Uses sudo when
+# not root.
 
-# need_packages PACKAGE...: installs those of the packages that are not installed.
+# need_packages PACKAGE...: installs those of the packages that are not installed,
+# waiting (up to ten minutes) for another install to release the package lock.
 need_packages() {
   local missing=() package
   for package in "$@"; do
@@ -11,10 +13,11 @@ need_packages() {
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo=sudo
-  echo "Installing ${missing[*]} ..."
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
+  local wait=(-o DPkg::Lock::Timeout=600)
+  echo "Installing ${missing[*]} (waiting up to 10 minutes if another install holds the package lock) ..."
+  $sudo apt-get "${wait[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait[@]}" install -y -qq \
+    --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 # The SDL 1.2 API: the maintained implementation unless the classic one is there.
@@ -28,3 +31,14 @@ sdl_package() {
 
 BUILD_PACKAGES=(g++ make cmake pkg-config "$(sdl_package)" libpng-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev)
+
+# The tree scripts/run.sh, scripts/test.sh and scripts/golden.sh share. They all
+# configure it with the same options (those of a plain `cmake -S . -B build`, tests
+# included), so that whichever runs first, the others find it as they need it.
+BUILD_DIR=build
+
+# configure_build: installs what the build and the tests need and configures BUILD_DIR.
+configure_build() {
+  need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+  cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DVELK_BUILD_TESTS=ON >/dev/null
+}

@@ -4,10 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
-need_packages "${BUILD_PACKAGES[@]}"
-
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVELK_BUILD_TESTS=OFF >/dev/null
-cmake --build build -j"$(nproc)" --target velk7130 velk7130w velk7130-capture >/dev/null
+configure_build  # the same tree and options as scripts/test.sh
+cmake --build "$BUILD_DIR" -j"$(nproc)" --target velk7130 velk7130w velk7130-capture >/dev/null
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): rendering 20 seconds into out/ instead."

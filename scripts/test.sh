@@ -3,10 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
-need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+configure_build
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$jobs" >/dev/null
-ctest --test-dir build --output-on-failure -j"$jobs"
+cmake --build "$BUILD_DIR" -j"$jobs" >/dev/null
+ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error -j"$jobs"
 [ "${VELK_HARDENING:-1}" = 0 ] || bash scripts/hardening.sh  # VELK_HARDENING=0 skips it
