@@ -32,9 +32,6 @@
 #include "vector/seg2d.h"
 #include "vector/vec2d.h"
 
-// The benchmarks open the display with the windowed program's flags.
-const uint32_t SDLDPYVideoFlags = 0x10000001u;
-
 namespace {
 
 constexpr int32_t side = 256;

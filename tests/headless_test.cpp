@@ -288,7 +288,7 @@ uint32_t& pixelAt(SDL_Surface* surface, int x, int y) {
 }
 
 TEST_F(HeadlessTest, VideoModeIsA32BitScreenReusedAtTheSameSize) {
-  SDL_Surface* screen = SDL_SetVideoMode(256, 256, 0, 0x10000001u);
+  SDL_Surface* screen = SDL_SetVideoMode(256, 256, 0, SDL_ANYFORMAT | SDL_HWSURFACE);
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(HEADLESSScreen(), screen);
   EXPECT_EQ(screen->format->BitsPerPixel, 32);
@@ -301,7 +301,7 @@ TEST_F(HeadlessTest, VideoModeIsA32BitScreenReusedAtTheSameSize) {
 
   pixelAt(screen, 3, 2) = 0x123456;
   SDL_FreeSurface(screen);  // the screen belongs to the video mode
-  EXPECT_EQ(SDL_SetVideoMode(256, 256, 0, 0x10000001u), screen);
+  EXPECT_EQ(SDL_SetVideoMode(256, 256, 0, SDL_ANYFORMAT | SDL_HWSURFACE), screen);
   EXPECT_EQ(pixelAt(screen, 3, 2), 0u) << "a new mode starts black";
 
   SDL_Surface* small = SDL_SetVideoMode(16, 8, 0, SDL_DOUBLEBUF);

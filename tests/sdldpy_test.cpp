@@ -120,6 +120,19 @@ TEST_F(SdldpyTest, OpensTheModeWithItsCaptionAndOneInstance) {
   EXPECT_EQ(SDLDPYInstance(), display);
 }
 
+// The windowed program's mode, and the full-screen program's; an open mode keeps
+// the choice made before it opened.
+TEST_F(SdldpyTest, OpensAWindowUnlessToldFullScreen) {
+  EXPECT_EQ(screen->flags & SDL_FULLSCREEN, 0u);
+  SDLDPYSetFullScreen(true);
+  SDLDPYSetMode(display, 256, 256);
+  EXPECT_NE(SDL_GetVideoSurface()->flags & SDL_FULLSCREEN, 0u);
+  SDLDPYSetFullScreen(false);
+  EXPECT_NE(SDL_GetVideoSurface()->flags & SDL_FULLSCREEN, 0u);
+  SDLDPYSetMode(display, 256, 256);
+  EXPECT_EQ(SDL_GetVideoSurface()->flags & SDL_FULLSCREEN, 0u);
+}
+
 TEST_F(SdldpyTest, SetModeRecordsTheSizeAndRefusesNegativeOnes) {
   SDLDPYSetMode(display, 320, 200);
   EXPECT_EQ(display->width, 320);

@@ -19,10 +19,6 @@
 #include "show/demo.h"
 #include "platform/fps.h"
 #include "headless/headless.h"
-#include "platform/sdldpy.h"
-
-// The capture opens the display as the windowed program does.
-const uint32_t SDLDPYVideoFlags = 0x10000001u;
 
 namespace {
 

@@ -11,11 +11,8 @@
 #include "foundation/list.h"
 #include "vector/obj2d.h"
 #include "pngwrite.h"
-#include "platform/sdldpy.h"
 #include "vector/shapetext.h"
 #include "vector/vec2d.h"
-
-const uint32_t SDLDPYVideoFlags = 0x10000001u;
 
 namespace {
 

@@ -16,12 +16,8 @@
 #include "platform/fps.h"
 #include "headless/headless.h"
 #include "show/scenes.h"
-#include "platform/sdldpy.h"
 #include "soak_report.h"
 #include "soak_runs.h"
-
-// The soak opens the display with the windowed program's flags.
-const uint32_t SDLDPYVideoFlags = 0x10000001u;
 
 namespace {
 

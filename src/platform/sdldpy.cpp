@@ -26,7 +26,12 @@ constexpr uint32_t alphaMask = 0xFF000000u;
 // A surface's row length is 16 bits wide, which bounds the rows it can lay over.
 constexpr int32_t widestImage = 0xFFFF / 4;
 
+// The video-mode flags of the two programs: only the full-screen one adds SDL_FULLSCREEN.
+constexpr uint32_t windowFlags = SDL_ANYFORMAT | SDL_HWSURFACE;
+constexpr uint32_t fullScreenFlags = windowFlags | SDL_FULLSCREEN;
+
 SDLDPY* instance = nullptr;
+uint32_t videoFlags = windowFlags;
 SDL_Surface* screen = nullptr;  // belongs to SDL, replaced by every new mode
 bool doubleBuffered = false;
 
@@ -58,12 +63,16 @@ SDLDPY* SDLDPYNew() {
   return display;
 }
 
+void SDLDPYSetFullScreen(bool fullScreen) {
+  videoFlags = fullScreen ? fullScreenFlags : windowFlags;
+}
+
 // Opens a video mode at the desktop's depth; a failed one leaves the record as it
 // was and nothing shown until a mode opens again.
 void SDLDPYSetMode(SDLDPY* display, int width, int height) {
   if (display == nullptr) { SDLDPYError(); return; }
   if (width < 0 || height < 0) { SDLDPYError(); return; }
-  screen = SDL_SetVideoMode(width, height, 0, SDLDPYVideoFlags);
+  screen = SDL_SetVideoMode(width, height, 0, videoFlags);
   if (screen == nullptr) { SDLDPYError(); return; }
   SDL_WM_SetCaption(caption, caption);
   display->width = width;

@@ -13,11 +13,11 @@ struct SDLDPY {
   int depth;   // bits per pixel of the screen surface SDL returned
 };
 
-// The video-mode flags; each program defines them (full screen or windowed).
-extern const uint32_t SDLDPYVideoFlags;
-
 // Creates the instance and opens a 256 x 256 mode; a second call returns the first.
 SDLDPY* SDLDPYNew();
+// Chooses the full screen or a window for the modes opened from then on; until it is
+// called, modes open in a window.
+void SDLDPYSetFullScreen(bool fullScreen);
 // Opens a video mode of that size, sets the caption, records size and depth.
 void SDLDPYSetMode(SDLDPY* display, int width, int height);
 // Shows the image in the top-left corner of the screen.

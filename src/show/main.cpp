@@ -10,7 +10,9 @@
 #include "show/demo.h"
 #include "platform/sdldpy.h"
 
-const uint32_t SDLDPYVideoFlags = VELK_VIDEO_FLAGS;
+#ifndef VELK_FULL_SCREEN
+#define VELK_FULL_SCREEN 0
+#endif
 
 namespace {
 
@@ -42,6 +44,7 @@ void reportNoDisplay() {
 
 // The show's entry as SDL expects it; the arguments are not used.
 extern "C" int SDL_main(int, char**) {
+  SDLDPYSetFullScreen(VELK_FULL_SCREEN != 0);
   DemoInit();
   DemoRun(DemoScene::Words);
 }
