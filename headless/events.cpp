@@ -3,6 +3,8 @@
 
 #include "headless/state.h"
 
+#include <algorithm>
+
 namespace headless {
 namespace {
 
@@ -16,6 +18,22 @@ void insertTimed(uint64_t at, const SDL_Event* events, const bool* afterPress, i
     state.events.insert(state.events.begin() + static_cast<std::ptrdiff_t>(i + k),
                         Pending{events[k], at, afterPress[k]});
   }
+}
+
+// Holds the release at index i until the clock moves past its press. It waits
+// behind every event due now and every release already held, so that keys due at
+// the same time are all pressed in one drain and released in the order pressed.
+void holdRelease(size_t i) {
+  const uint64_t later = state.clock + 1;
+  size_t j = i + 1;
+  while (j < state.events.size() &&
+         (isDue(j) || (state.events[j].afterPress && state.events[j].at == later))) {
+    ++j;
+  }
+  const auto begin = state.events.begin();
+  std::rotate(begin + static_cast<std::ptrdiff_t>(i), begin + static_cast<std::ptrdiff_t>(i + 1),
+              begin + static_cast<std::ptrdiff_t>(j));
+  state.events[j - 1].at = later;
 }
 
 SDL_Event keyEvent(Uint8 type, SDLKey symbol, SDLMod modifiers) {
@@ -53,10 +71,11 @@ int SDL_PollEvent(SDL_Event* event) {
   if (state.head >= state.events.size() || !isDue(state.head)) return 0;
   if (event == nullptr) return 1;
   *event = state.events[state.head].event;
+  const bool press = !state.events[state.head].afterPress;
   ++state.head;
-  if (state.head < state.events.size() && state.events[state.head].afterPress) {
-    Pending& release = state.events[state.head];
-    if (release.at <= state.clock) release.at = state.clock + 1;
+  if (press && state.head < state.events.size() && state.events[state.head].afterPress &&
+      isDue(state.head)) {
+    holdRelease(state.head);
   }
   if (state.head == state.events.size()) {
     state.events.clear();

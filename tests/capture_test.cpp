@@ -111,6 +111,9 @@ TEST_F(CaptureTest, ShowEndsThroughItsQuitPathWithThirtyTwoFadeSteps) {
       {"--frames 200 --keys 50:q", 32 + 50 + 32, 50, 2000},
       {"--frames 200 --keys 50:Q", 32 + 50 + 32, 50, 2000},
       {"--frames 200 --keys 50:quit", 32 + 50 + 32, 50, 2000},
+      // Keys at one frame all act in it: the Escape is not put off by the g.
+      {"--frames 200 --keys 50:g,50:escape", 32 + 50 + 32, 50, 2000},
+      {"--frames 50 --keys 49:g", 32 + 49 + 32, 49, 1960},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -142,6 +145,17 @@ TEST_F(CaptureTest, SameArgumentsGiveIdenticalFiles) {
   ASSERT_FALSE(video.empty());
   EXPECT_TRUE(video == readFile(dir / "b.y4m"));
   EXPECT_TRUE(readFile(dir / "a.wav") == readFile(dir / "b.wav"));
+}
+
+TEST_F(CaptureTest, KeysAtOneFrameAllActInIt) {
+  // The toggles commute, so only keys that act in the same frame give one picture.
+  const std::string base = "--frames 40 --quiet";
+  ASSERT_EQ(run(base + " --keys 10:g,10:b --video gb.y4m").status, 0);
+  ASSERT_EQ(run(base + " --keys 10:b,10:g --video bg.y4m").status, 0);
+  ASSERT_EQ(run(base + " --video plain.y4m").status, 0);
+  const std::string both = readFile(dir / "gb.y4m");
+  EXPECT_TRUE(both == readFile(dir / "bg.y4m"));
+  EXPECT_FALSE(both == readFile(dir / "plain.y4m"));
 }
 
 TEST_F(CaptureTest, KeysWithoutACommandChangeNothing) {
@@ -229,13 +243,17 @@ TEST_F(CaptureTest, VideoFramesHoldTheLastPictureShownAtTheirTime) {
   }
   EXPECT_TRUE(moved);
 
-  // At the output's own rate the closing fade-out is the last frame: black.
-  ASSERT_EQ(run("--frames 30 --quiet --video even.y4m").status, 0);
-  const Y4M even = readY4M(readFile(dir / "even.y4m"), 3 * plane);
-  ASSERT_EQ(even.frames.size(), 30u);
-  const std::string black = std::string(plane, '\0') + std::string(2 * plane, '\x80');
-  EXPECT_TRUE(even.frames.back() == black);
-  EXPECT_FALSE(even.frames[28] == black);
+  // At the output's own rate the closing fade-out is the last frame: black, also
+  // when a scripted key shares the last frame with the closing Escape.
+  for (const char* keys : {"", " --keys 29:g"}) {
+    SCOPED_TRACE(keys);
+    ASSERT_EQ(run(std::string("--frames 30 --quiet --video even.y4m") + keys).status, 0);
+    const Y4M even = readY4M(readFile(dir / "even.y4m"), 3 * plane);
+    ASSERT_EQ(even.frames.size(), 30u);
+    const std::string black = std::string(plane, '\0') + std::string(2 * plane, '\x80');
+    EXPECT_TRUE(even.frames.back() == black);
+    EXPECT_FALSE(even.frames[28] == black);
+  }
 }
 
 TEST_F(CaptureTest, ScaleEnlargesEverySampleByNearestNeighbour) {

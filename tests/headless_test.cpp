@@ -135,10 +135,15 @@ TEST_F(HeadlessTest, EventsComeInTimeOrderThenInQueueOrder) {
   HEADLESSQueueKey(5, SDLK_a);
   HEADLESSQueueQuit(2);
   HEADLESSQueueKey(5, SDLK_b);
+  HEADLESSQueueKey(6, SDLK_c);
+  HEADLESSQueueKey(6, SDLK_a);
+  // Keys due together are all pressed in one drain; each release waits for the
+  // clock to move and comes in the order pressed, before the presses due then.
   const std::vector<Delivered> got = drainEach(10);
   const std::vector<Delivered> want = {
-      {2, SDL_QUIT, SDLK_UNKNOWN}, {5, SDL_KEYDOWN, SDLK_a}, {6, SDL_KEYUP, SDLK_a},
-      {6, SDL_KEYDOWN, SDLK_b},    {7, SDL_KEYUP, SDLK_b}};
+      {2, SDL_QUIT, SDLK_UNKNOWN}, {5, SDL_KEYDOWN, SDLK_a}, {5, SDL_KEYDOWN, SDLK_b},
+      {6, SDL_KEYUP, SDLK_a},      {6, SDL_KEYUP, SDLK_b},   {6, SDL_KEYDOWN, SDLK_c},
+      {6, SDL_KEYDOWN, SDLK_a},    {7, SDL_KEYUP, SDLK_c},   {7, SDL_KEYUP, SDLK_a}};
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "event " << i);
