@@ -82,22 +82,7 @@ void startDemo() {
 // Frees every object DemoInit made and closes the back end's devices, so that
 // the next DemoInit starts from nothing.
 void releaseDemo() {
-  if (demo.audio != nullptr) SDLSNDFree(&demo.audio);
-  if (demo.keyboard != nullptr) SDLKBDFree(&demo.keyboard);
-  if (demo.display != nullptr) SDLDPYFree(&demo.display);
-  for (IMG** image : {&demo.frame, &demo.work1, &demo.work2})
-    if (*image != nullptr) IMGFree(image);
-  if (demo.wave != nullptr) CURSORXFree(&demo.wave);
-  if (demo.raster != nullptr) RASTERFree(&demo.raster);
-  for (LSCROLL*& scroller : demo.scrollers)
-    if (scroller != nullptr) LSCROLLFree(&scroller);
-  if (demo.writer != nullptr) LFONTFree(&demo.writer);
-  if (demo.shapeWriter != nullptr) LFONTFree(&demo.shapeWriter);
-  if (demo.font != nullptr) OBJ2DFreeParsed(&demo.font);
-  if (demo.shapes != nullptr) OBJ2DFreeParsed(&demo.shapes);
-  if (demo.music != nullptr) MUSICFree(&demo.music);
-  if (demo.colors != nullptr) SAMPLEFree(&demo.colors);
-  demo = DEMO{};
+  DemoFree();
   FPSReset();
   HEADLESSReset();
 }

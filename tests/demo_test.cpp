@@ -231,4 +231,22 @@ TEST_F(DemoTest, FadeOutShows32StepsAndEndsBlack) {
     for (int32_t x = 0; x < 256; ++x) ASSERT_EQ(IMGGetPixel(demo.frame, x, y), 0u);
 }
 
+// Runs last: it replaces the suite's start-up with a second one. The second finds
+// the display released and the audio device closed, and repeats the first.
+TEST_F(DemoTest, FreeReleasesEverythingSoAStartUpRepeatsTheFirst) {
+  DemoFree();
+  const void* objects[] = {demo.display, demo.keyboard, demo.audio, demo.frame,
+                           demo.work1,   demo.work2,    demo.wave,  demo.raster,
+                           demo.font,    demo.writer,   demo.shapes, demo.shapeWriter,
+                           demo.music,   demo.colors};
+  for (const void* object : objects) EXPECT_EQ(object, nullptr);
+  for (const LSCROLL* scroller : demo.scrollers) EXPECT_EQ(scroller, nullptr);
+  EXPECT_EQ(demo.fade, 0);
+  EXPECT_EQ(SDLDPYInstance(), nullptr);
+  DemoInit();
+  EXPECT_NE(demo.audio, nullptr);
+  EXPECT_EQ(velk::rand(), drawAfterStartUp);
+  EXPECT_EQ(demo.music->notes->count, 32);
+}
+
 }  // namespace

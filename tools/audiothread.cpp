@@ -21,22 +21,7 @@
 
 namespace {
 
-constexpr int32_t noteLength = 44100;  // one second, as the show's notes
-constexpr uint32_t stepPause = 2;      // milliseconds between steps: many more than the show's
-
-// The show's notes: 32 sine tones of random pitch, higher ones quieter.
-bool addNotes(MUSIC* music) {
-  for (int32_t i = 0; i < DemoNotes; ++i) {
-    SAMPLE* note = SAMPLENew();
-    if (note == nullptr) return false;
-    SAMPLESetLength(note, noteLength);
-    const int32_t frequency = velk::rand() & 0xFFF;
-    SOUNDSine(note, frequency);
-    SAMPLEShiftRight(note, frequency >> 8);
-    MUSICAdd(music, note);
-  }
-  return true;
-}
+constexpr uint32_t stepPause = 2;  // milliseconds between steps: many more than the show's
 
 int32_t parseSeconds(int argc, char** argv) {
   if (argc == 1) return 3;
@@ -69,7 +54,7 @@ int main(int argc, char** argv) {
   }
   velk::srand(DemoSeed);
   MUSIC* music = MUSICNew();
-  if (music == nullptr || !addNotes(music)) {
+  if (music == nullptr || !DemoAddNotes(music)) {
     std::puts("audio thread: FAIL: out of memory");
     return 1;
   }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "show/builtin.h"
 #include "foundation/cursorx.h"
@@ -15,6 +16,7 @@
 #include "foundation/list.h"
 #include "effects/lscroll.h"
 #include "audio/music.h"
+#include "vector/obj2d.h"
 #include "foundation/random.h"
 #include "effects/raster.h"
 #include "audio/sample.h"
@@ -72,6 +74,12 @@ void initColors() {
 
 void toggle(uint8_t& flag) { flag = flag ? 0 : 1; }
 
+// Frees an object with its module's Free, which also nulls the pointer.
+template <typename T>
+void release(T*& object, void (*freeObject)(T**)) {
+  if (object != nullptr) freeObject(&object);
+}
+
 }  // namespace
 
 // Creates every shared object; the order fixes the random sequence of the show.
@@ -115,19 +123,40 @@ void DemoInit() {
   demo.fadeColor = 0x010101;
 }
 
-// Creates the music with 32 sine notes; higher notes are quieter by 0 to 15 halvings.
+void DemoFree() {
+  release(demo.audio, SDLSNDFree);
+  release(demo.keyboard, SDLKBDFree);
+  release(demo.display, SDLDPYFree);
+  for (IMG** image : {&demo.frame, &demo.work1, &demo.work2}) release(*image, IMGFree);
+  release(demo.wave, CURSORXFree);
+  release(demo.raster, RASTERFree);
+  for (LSCROLL*& scroller : demo.scrollers) release(scroller, LSCROLLFree);
+  for (LFONT** writer : {&demo.writer, &demo.shapeWriter}) release(*writer, LFONTFree);
+  for (LIST** parsed : {&demo.font, &demo.shapes}) release(*parsed, OBJ2DFreeParsed);
+  release(demo.music, MUSICFree);
+  release(demo.colors, SAMPLEFree);
+  demo = DEMO{};
+}
+
 void DemoInitMusic() {
   demo.music = MUSICNew();
   require(demo.music, "out of memory");
+  if (!DemoAddNotes(demo.music)) require(nullptr, "out of memory");
+}
+
+// Each note draws its pitch in turn, 0 to 4095; every 256 of pitch halve its volume
+// once more.
+bool DemoAddNotes(MUSIC* music) {
   for (int32_t i = 0; i < DemoNotes; ++i) {
     SAMPLE* note = SAMPLENew();
-    require(note, "out of memory");
+    if (note == nullptr) return false;
     SAMPLESetLength(note, 44100);
     const int32_t frequency = velk::rand() & 0xFFF;
     SOUNDSine(note, frequency);
     SAMPLEShiftRight(note, frequency >> 8);
-    MUSICAdd(demo.music, note);
+    MUSICAdd(music, note);
   }
+  return true;
 }
 
 // Applies one key command; a quit key fades out and ends the process.

@@ -1,5 +1,5 @@
 // The demo program: the objects every scene shares, the switches the keys toggle,
-// start-up, the key commands and the endless scene cycle. Everything here runs on
+// start-up and teardown, the key commands and the endless scene cycle. Everything here runs on
 // the main thread; the objects live until the process exits.
 #pragma once
 
@@ -58,8 +58,14 @@ extern DEMO demo;
 
 // Creates every shared object, in the order that fixes the random sequence.
 void DemoInit();
+// Frees every object DemoInit made and empties the record, so that another DemoInit
+// starts from nothing (the audio device first, so it stops reading the music).
+void DemoFree();
 // Creates the music with its 32 synthesized notes.
 void DemoInitMusic();
+// Adds the show's 32 notes to the music: one second each, a random pitch for each,
+// higher ones quieter. False when memory runs out.
+bool DemoAddNotes(MUSIC* music);
 // Applies one key command; does not return on a quit key.
 void DemoKeyCommand(uint8_t key);
 // Fades the frame image to black on screen in 32 shown steps.
