@@ -117,6 +117,19 @@ TEST_F(SdlkbdTest, AnUnreadCodeWaitsAndLaterKeysQueueBehindIt) {
   EXPECT_EQ(taken(), (std::vector<uint8_t>{' ', 'g', 'b'}));
 }
 
+TEST_F(SdlkbdTest, AQuitRequestFromASignalIsReadOnceAfterTheKeysBeforeIt) {
+  SDL_Event event = down(SDLK_g);
+  EXPECT_EQ(SDL_PushEvent(&event), 0);
+  SDLKBDRequestQuit();
+  SDLKBDRequestQuit();  // two signals before one poll are one request
+  SDLKBDGetKey(keyboard);
+  EXPECT_EQ(taken(), (std::vector<uint8_t>{'g', 27}));
+  EXPECT_EQ(poll({}), 0);
+  SDLKBDRequestQuit();
+  EXPECT_EQ(poll({quit()}), 27);  // with the window's close request: still one Escape
+  EXPECT_EQ(taken(), (std::vector<uint8_t>{27}));
+}
+
 TEST_F(SdlkbdTest, AFullQueueStillTakesAQuit) {
   std::vector<SDL_Event> events;
   for (int i = 0; i < 2 * SDLKBDQueueSize; ++i) events.push_back(down(SDLK_u));

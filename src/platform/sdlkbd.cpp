@@ -5,6 +5,7 @@
 
 #include "platform/sdlkbd.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,8 @@ constexpr uint8_t escape = 27;
 constexpr int widestSymbol = 255;  // symbols above are function, keypad and modifier keys
 
 SDLKBD* instance = nullptr;
+// A quit asked for from outside the event queue (a signal), read by the next poll.
+volatile std::sig_atomic_t quitRequested = 0;
 
 // Prints one trace line when the module's trace switch is on.
 void trace(const char* line) {
@@ -91,6 +94,10 @@ void SDLKBDGetKey(SDLKBD* keyboard) {
       if (code != 0) push(keyboard, code);
     }
   }
+  if (quitRequested != 0) {
+    quitRequested = 0;
+    if (!quit) push(keyboard, escape);
+  }
   if (keyboard->buffer[0] == 0) SDLKBDNextKey(keyboard);
   trace("_SDLKBDGetKey\n");
 }
@@ -107,6 +114,9 @@ void SDLKBDNextKey(SDLKBD* keyboard) {
   }
   trace("_SDLKBDNextKey\n");
 }
+
+// Records the request for the next poll; only an atomic store, as a signal handler may do.
+void SDLKBDRequestQuit() { quitRequested = 1; }
 
 // Frees the key buffer and the record and nulls the caller's pointer.
 void SDLKBDFree(SDLKBD** keyboard) {

@@ -19,5 +19,7 @@ SDLKBD* SDLKBDNew();
 void SDLKBDGetKey(SDLKBD* keyboard);
 // Moves the oldest pending key into the key code (0 when none is left), without polling.
 void SDLKBDNextKey(SDLKBD* keyboard);
+// Asks for a quit that the next poll reads as Escape; safe in a signal handler.
+void SDLKBDRequestQuit();
 // Frees the key buffer and the record, nulls the caller's pointer and the instance.
 void SDLKBDFree(SDLKBD** keyboard);

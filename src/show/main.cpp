@@ -1,20 +1,74 @@
 // velk7130: the program entry. The two programs are built from this file with
 // different video-mode flags (full screen or windowed); everything else is shared.
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <SDL.h>
 
 #include "show/demo.h"
 #include "platform/sdldpy.h"
+#include "platform/sdlkbd.h"
 
 #ifndef VELK_FULL_SCREEN
 #define VELK_FULL_SCREEN 0
 #endif
 
 namespace {
+
+// Set once start-up is done and the first key poll is near: from then on a quit
+// signal is a quit request, before it the signal's own action ends the process.
+std::atomic<bool> showRunning{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// SIGINT and SIGTERM. SDL's own handlers would turn them into a quit event, but one
+// that arrives while the video mode is being set is swallowed there; installed
+// first, this handler keeps SDL from installing its own.
+void onQuitSignal(int signal) {
+  if (showRunning.load()) {
+    SDLKBDRequestQuit();
+    return;
+  }
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void catchQuitSignals() {
+  struct sigaction action = {};
+  action.sa_handler = onQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// Xlib's own handler for a lost connection calls exit, whose handlers shut SDL down,
+// and SDL's shutdown then waits on the dead connection for ever. This one leaves at
+// once, running no exit handler; it is Xlib's last call into the program.
+int onLostDisplay(void*) {
+  static const char line[] = "velk7130: lost the display\n";
+  ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
+  (void)written;
+  _exit(1);
+}
+
+// Installs the handler in Xlib when SDL has loaded it (its X11 video driver does so
+// at run time); nothing is loaded here, so other video drivers are left alone.
+void catchLostDisplay() {
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (xlib == nullptr) return;
+  using Handler = int (*)(void*);
+  using SetHandler = Handler (*)(Handler);
+  auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+  if (set != nullptr) set(onLostDisplay);
+  dlclose(xlib);  // SDL's own reference keeps the library loaded
+}
 
 // With no display to reach, SDL falls back to a driver that shows nothing, and the
 // show would run unseen until killed. A driver the user asked for is left alone.
@@ -46,12 +100,15 @@ void reportNoDisplay() {
 extern "C" int SDL_main(int, char**) {
   SDLDPYSetFullScreen(VELK_FULL_SCREEN != 0);
   DemoInit();
+  catchLostDisplay();  // again, in case the video mode replaced it
+  showRunning.store(true);
   DemoRun(DemoScene::Words);
 }
 
 // Does what SDL's start-up code does where the platform's SDL does not call
 // SDL_main itself.
 int main(int argc, char** argv) {
+  catchQuitSignals();
   // Crisp pixels when the 256 x 256 picture is scaled to a full screen, and letters
   // that follow the keyboard layout; the user's own settings win.
   setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
@@ -62,5 +119,8 @@ int main(int argc, char** argv) {
     reportNoDisplay();
     return 1;
   }
+  // The display connection is open by now (or failed to open, which start-up
+  // reports), so it is guarded from its first use.
+  catchLostDisplay();
   return SDL_main(argc, argv);
 }
