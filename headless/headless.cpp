@@ -3,13 +3,10 @@
 // plays the audio buffers that fell due on the way.
 
 #include "headless/state.h"
+#include "foundation/report.h"
 
 #include <cstdio>
 #include <cstdlib>
-
-#ifndef HEADLESS_ERROR_SWITCH
-#define HEADLESS_ERROR_SWITCH 0
-#endif
 
 namespace headless {
 
@@ -86,7 +83,7 @@ void HEADLESSSetTimeHook(HEADLESSTimeHook hook, void* user) {
 }
 
 void HEADLESSError() {
-  if (HEADLESS_ERROR_SWITCH) std::fputs("HEADLESS error\n", stdout);
+  velk::report(velk::Switch::Off, "HEADLESS error\n");
 }
 
 // Records the subsystems; nothing else needs starting.

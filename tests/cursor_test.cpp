@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "misuse.h"
+
 #include <string>
 
 namespace {
@@ -67,24 +69,31 @@ TEST_F(CursorTest, RestoreUndoesAnyNumberOfSteps) {
   EXPECT_EQ(cursor->position, 3);
 }
 
-TEST_F(CursorTest, EmptyTextIsNotStepped) {
-  for (int32_t length : {0, -3}) {
-    SCOPED_TRACE(length);
-    CURSORSet(cursor, "", length, 1);
-    CURSORStep(cursor);
-    EXPECT_EQ(cursor->position, 0);
-  }
-}
+struct CursorState {
+  CURSOR* cursor = CURSORNew();
+  ~CursorState() { CURSORFree(&cursor); }
+  std::string snapshot() const { return misuse::bytesOf(*cursor); }
+};
 
-TEST(CursorNullTest, NullArgumentsAreIgnored) {
-  CURSOR* none = nullptr;
-  CURSORFree(nullptr);
-  CURSORFree(&none);
-  CURSORSet(nullptr, "x", 1, 1);
-  CURSORStep(nullptr);
-  CURSORSave(nullptr);
-  CURSORRestore(nullptr);
-  EXPECT_EQ(none, nullptr);
+TEST(CursorMisuse, EveryRefusedCallReportsOnceAndChangesNothing) {
+  const misuse::Row<CursorState> rows[] = {
+      {"CURSORFree(null)", [](CursorState&) { CURSORFree(nullptr); }},
+      {"CURSORSet(null, ...)", [](CursorState&) { CURSORSet(nullptr, "x", 1, 1); }},
+      {"CURSORStep(null)", [](CursorState&) { CURSORStep(nullptr); }},
+      {"CURSORStep(length 0)", [](CursorState&) {
+         CURSOR empty{0, 1, 0, "", 0};
+         CURSORStep(&empty);
+         EXPECT_EQ(empty.position, 0);
+       }},
+      {"CURSORStep(length -3)", [](CursorState&) {
+         CURSOR negative{0, 1, -3, "", 0};
+         CURSORStep(&negative);
+         EXPECT_EQ(negative.position, 0);
+       }},
+      {"CURSORSave(null)", [](CursorState&) { CURSORSave(nullptr); }},
+      {"CURSORRestore(null)", [](CursorState&) { CURSORRestore(nullptr); }},
+  };
+  misuse::expectRefused("CURSOR Error.\n", rows);
 }
 
 }  // namespace

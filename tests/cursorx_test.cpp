@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "misuse.h"
+
 namespace {
 
 class CursorXTest : public ::testing::Test {
@@ -64,24 +68,41 @@ TEST_F(CursorXTest, NegativeOffsetsReduceIntoThePeriod) {
   EXPECT_EQ(cursor->offset, 1024 * 1000 + 3);
 }
 
-TEST_F(CursorXTest, ZeroPeriodIsRefusedAndChangesNothing) {
-  cursor->position = 5;
-  cursor->value = 7;
-  cursor->size = 0;
-  EXPECT_EQ(CURSORXStep(cursor), 0);
-  EXPECT_EQ(cursor->position, 5);
-  CURSORXUpdate(cursor);
-  EXPECT_EQ(cursor->value, 7);
-}
+// A cursor part-way through its period, for the refused calls to leave alone.
+struct CursorXState {
+  CURSORX* cursor = CURSORXNew();
+  CursorXState() {
+    cursor->position = 5;
+    cursor->value = 7;
+  }
+  ~CursorXState() { CURSORXFree(&cursor); }
+  std::string snapshot() const { return misuse::bytesOf(*cursor); }
+};
 
-TEST(CursorXNullTest, NullArgumentsGiveZero) {
-  CURSORX* none = nullptr;
-  CURSORXFree(nullptr);
-  CURSORXFree(&none);
-  CURSORXUpdate(nullptr);
-  EXPECT_EQ(CURSORXStep(nullptr), 0);
-  EXPECT_EQ(CURSORXNextOffset(nullptr), 0);
-  EXPECT_EQ(CURSORXSetOffset(nullptr, 3), 0);
+TEST(CursorXMisuse, EveryRefusedCallReportsOnceAndChangesNothing) {
+  const misuse::Row<CursorXState> rows[] = {
+      {"CURSORXFree(null)", [](CursorXState&) { CURSORXFree(nullptr); }},
+      {"CURSORXStep(null)", [](CursorXState&) { EXPECT_EQ(CURSORXStep(nullptr), 0); }},
+      {"CURSORXStep(size 0)", [](CursorXState& s) {
+         s.cursor->size = 0;
+         EXPECT_EQ(CURSORXStep(s.cursor), 0);
+         s.cursor->size = 1024;
+       }},
+      {"CURSORXStep(size -1)", [](CursorXState& s) {
+         s.cursor->size = -1;
+         EXPECT_EQ(CURSORXStep(s.cursor), 0);
+         s.cursor->size = 1024;
+       }},
+      {"CURSORXNextOffset(null)", [](CursorXState&) { EXPECT_EQ(CURSORXNextOffset(nullptr), 0); }},
+      {"CURSORXSetOffset(null, 3)", [](CursorXState&) { EXPECT_EQ(CURSORXSetOffset(nullptr, 3), 0); }},
+      {"CURSORXUpdate(null)", [](CursorXState&) { CURSORXUpdate(nullptr); }},
+      {"CURSORXUpdate(size 0)", [](CursorXState& s) {
+         s.cursor->size = 0;
+         CURSORXUpdate(s.cursor);
+         s.cursor->size = 1024;
+       }},
+  };
+  misuse::expectRefused("CURSORX Error.\n", rows);
 }
 
 }  // namespace

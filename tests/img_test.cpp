@@ -14,6 +14,7 @@
 
 #include "foundation/random.h"
 #include "fixtures.h"
+#include "misuse.h"
 
 namespace {
 
@@ -135,20 +136,6 @@ TEST(ImgTest, ResizeDropsThePictureEvenAtTheSameSize) {
   EXPECT_EQ(pixelsOf(image.img), std::vector<uint32_t>(27, 0u));
 }
 
-TEST(ImgTest, ResizeToNoPixelsIsRefused) {
-  Image image(7, 5);
-  fillRandom(image.img);
-  const std::vector<uint32_t> before = pixelsOf(image.img);
-  const std::pair<int32_t, int32_t> sizes[] = {{0, 5}, {7, 0}, {-1, 5}, {7, -3}, {0, 0}, {INT32_MIN, INT32_MIN}};
-  for (const auto& [width, height] : sizes) {
-    SCOPED_TRACE(testing::Message() << width << " x " << height);
-    IMGResize(image.img, width, height);
-    EXPECT_EQ(image.img->width, 7);
-    EXPECT_EQ(image.img->height, 5);
-    EXPECT_EQ(pixelsOf(image.img), before);
-  }
-}
-
 TEST(ImgTest, FailedAllocationLeavesSizeWithoutBufferAndEveryOperationHarmless) {
   Image image(4, 4);
   Image other(4, 4);
@@ -165,22 +152,6 @@ TEST(ImgTest, FailedAllocationLeavesSizeWithoutBufferAndEveryOperationHarmless) 
   ASSERT_NE(image.img->pixels, nullptr);
   IMGPutPixel(image.img, 1, 2, ink);
   EXPECT_EQ(IMGGetPixel(image.img, 1, 2), ink);
-}
-
-TEST(ImgTest, NullArgumentsChangeNothing) {
-  Image image(3, 2);
-  fillRandom(image.img);
-  const std::vector<uint32_t> before = pixelsOf(image.img);
-  IMGFree(nullptr);
-  IMGResize(nullptr, 4, 4);
-  IMGClear(nullptr);
-  IMGCopyPixels(nullptr, image.img);
-  IMGCopyPixels(image.img, nullptr);
-  IMGPutPixel(nullptr, 0, 0, ink);
-  IMGFade(nullptr, 0x101010);
-  IMGLine(nullptr, 0, 0, 2, 1, ink);
-  EXPECT_EQ(IMGGetPixel(nullptr, 0, 0), 0u);
-  EXPECT_EQ(pixelsOf(image.img), before);
 }
 
 TEST(ImgTest, PixelsAreAddressedRowMajorAndOutsideIsIgnored) {
@@ -346,6 +317,55 @@ TEST(ImgTest, LineMatchesThePlainWalkOnRandomLines) {
       ASSERT_EQ(pixelsOf(fast.img), pixelsOf(plain.img))
           << r.width << " x " << r.height << ": (" << v[0] << ", " << v[1] << ") -> (" << v[2] << ", " << v[3] << ")";
     }
+  }
+}
+
+TEST(ImgMisuse, EveryRefusedCallReportsOnceAndChangesNothing) {
+  using State = misuse::TwoImages;
+  const misuse::Row<State> rows[] = {
+      {"IMGFree(null)", [](State&) { IMGFree(nullptr); }},
+      {"IMGFree(&null)", [](State&) { IMG* none = nullptr; IMGFree(&none); }},
+      {"IMGResize(null, 4, 4)", [](State&) { IMGResize(nullptr, 4, 4); }},
+      {"IMGResize(image, 0, 5)", [](State& s) { IMGResize(s.source.img, 0, 5); }},
+      {"IMGResize(image, 7, 0)", [](State& s) { IMGResize(s.source.img, 7, 0); }},
+      {"IMGResize(image, -1, 5)", [](State& s) { IMGResize(s.source.img, -1, 5); }},
+      {"IMGResize(image, 7, -3)", [](State& s) { IMGResize(s.source.img, 7, -3); }},
+      {"IMGResize(image, INT32_MIN, INT32_MIN)",
+       [](State& s) { IMGResize(s.source.img, INT32_MIN, INT32_MIN); }},
+      {"IMGClear(null)", [](State&) { IMGClear(nullptr); }},
+      {"IMGCopyPixels(null, image)", [](State& s) { IMGCopyPixels(nullptr, s.destination.img); }},
+      {"IMGCopyPixels(image, null)", [](State& s) { IMGCopyPixels(s.source.img, nullptr); }},
+      {"IMGCopyPixels(other size)", [](State& s) {
+         Image wider(4, 2);
+         IMGCopyPixels(wider.img, s.destination.img);
+       }},
+      {"IMGCopyPixels(no pixels)", [](State& s) {
+         IMG empty{3, 2, nullptr};
+         IMGCopyPixels(&empty, s.destination.img);
+       }},
+      {"IMGPutPixel(null, ...)", [](State&) { IMGPutPixel(nullptr, 0, 0, ink); }},
+      {"IMGGetPixel(null, ...)", [](State&) { EXPECT_EQ(IMGGetPixel(nullptr, 0, 0), 0u); }},
+      {"IMGFade(null, ...)", [](State&) { IMGFade(nullptr, 0x101010); }},
+      {"IMGLine(null, ...)", [](State&) { IMGLine(nullptr, 0, 0, 2, 1, ink); }},
+  };
+  misuse::expectRefused("IMG error\n", rows);
+}
+
+// An image whose buffer could not be had keeps its size and refuses every use.
+TEST(ImgMisuse, AnImageWithoutPixelsRefusesEveryUse) {
+  IMG empty{4, 4, nullptr};
+  const misuse::Row<IMG> rows[] = {
+      {"IMGClear", [](IMG& image) { IMGClear(&image); }},
+      {"IMGPutPixel", [](IMG& image) { IMGPutPixel(&image, 1, 1, ink); }},
+      {"IMGGetPixel", [](IMG& image) { EXPECT_EQ(IMGGetPixel(&image, 1, 1), 0u); }},
+      {"IMGFade", [](IMG& image) { IMGFade(&image, 0x101010); }},
+      {"IMGLine", [](IMG& image) { IMGLine(&image, 0, 0, 3, 3, ink); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.call);
+    EXPECT_EQ(misuse::printed([&] { row.run(empty); }), "IMG error\n");
+    EXPECT_EQ(empty.width, 4);
+    EXPECT_EQ(empty.pixels, nullptr);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "imaging/img.h"
 #include "foundation/random.h"
 #include "fixtures.h"
+#include "misuse.h"
 
 namespace {
 
@@ -165,19 +166,29 @@ TEST(ImgfxTest, DestinationOfAnotherSizeKeepsOnlyItsOwnArea) {
   }
 }
 
-TEST(ImgfxTest, RejectedArgumentsWriteNothing) {
-  velk::srand(5);
-  Image source(6, 2);
-  Image destination(6, 2);
-  fillRandom(source.img);
-  fillRandom(destination.img);
-  const std::vector<uint32_t> before = pixelsOf(destination.img);
-  IMGFXBlur(nullptr, destination.img);
-  IMGFXGlow(nullptr, destination.img, 3);
-  IMGFXGlow(source.img, destination.img, -1);
-  IMGFXBlur(source.img, nullptr);
-  IMGFXGlow(source.img, nullptr, 3);
-  EXPECT_EQ(pixelsOf(destination.img), before);
+TEST(ImgfxMisuse, EveryRefusedCallReportsOnceAndChangesNothing) {
+  using State = misuse::TwoImages;
+  const misuse::Row<State> rows[] = {
+      {"IMGFXBlur(null, destination)", [](State& s) { IMGFXBlur(nullptr, s.destination.img); }},
+      {"IMGFXBlur(source, null)", [](State& s) { IMGFXBlur(s.source.img, nullptr); }},
+      {"IMGFXBlur(no pixels, destination)", [](State& s) {
+         IMG empty{3, 2, nullptr};
+         IMGFXBlur(&empty, s.destination.img);
+       }},
+      {"IMGFXBlur(source, no pixels)", [](State& s) {
+         IMG empty{3, 2, nullptr};
+         IMGFXBlur(s.source.img, &empty);
+       }},
+      {"IMGFXGlow(null, destination, 3)", [](State& s) { IMGFXGlow(nullptr, s.destination.img, 3); }},
+      {"IMGFXGlow(source, null, 3)", [](State& s) { IMGFXGlow(s.source.img, nullptr, 3); }},
+      {"IMGFXGlow(source, no pixels, 3)", [](State& s) {
+         IMG empty{3, 2, nullptr};
+         IMGFXGlow(s.source.img, &empty, 3);
+       }},
+      {"IMGFXGlow(source, destination, -1)",
+       [](State& s) { IMGFXGlow(s.source.img, s.destination.img, -1); }},
+  };
+  misuse::expectRefused("IMGFX error\n", rows);
 }
 
 }  // namespace

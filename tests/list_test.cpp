@@ -1,9 +1,11 @@
 // Lists: growth by doubling, order across growth and removal, the ends of the
-// index range, and null arguments answered with their sentinels.
+// index range, and refused calls answered with their sentinels and one report.
 
 #include "foundation/list.h"
 
 #include <gtest/gtest.h>
+
+#include "misuse.h"
 
 #include <cstdlib>
 #include <vector>
@@ -45,15 +47,6 @@ TEST_F(ListTest, GrowsByDoublingOnlyWhenFullAndKeepsOrder) {
   EXPECT_EQ(contents(list), expected);
 }
 
-TEST_F(ListTest, GetOutsideTheItemsGivesNullAndChangesNothing) {
-  addItems(3);
-  EXPECT_EQ(LISTGet(list, -1), nullptr);
-  EXPECT_EQ(LISTGet(list, 3), nullptr);
-  EXPECT_EQ(LISTGet(list, 2), &items[2]);
-  EXPECT_EQ(list->count, 3);
-  EXPECT_EQ(list->capacity, 4);
-}
-
 TEST_F(ListTest, PopTakesTheLastItem) {
   EXPECT_EQ(LISTPop(list), nullptr);
   EXPECT_EQ(list->count, 0);
@@ -79,13 +72,6 @@ TEST_F(ListTest, RemovingTheOnlyItemEmptiesItsSlot) {
   EXPECT_EQ(list->items[0], nullptr);
 }
 
-TEST_F(ListTest, RemoveOutsideTheItemsChangesNothing) {
-  addItems(2);
-  LISTRemove(list, -1);
-  LISTRemove(list, 2);
-  EXPECT_EQ(contents(list), (std::vector<void*>{&items[0], &items[1]}));
-}
-
 TEST_F(ListTest, NullItemIsStoredLikeAnyOther) {
   LISTAdd(list, &items[0]);
   LISTAdd(list, nullptr);
@@ -104,23 +90,53 @@ TEST_F(ListTest, FreeNullsThePointerAndLeavesTheItems) {
   EXPECT_EQ(owned, (std::vector<int>{7, 8}));
 }
 
-TEST(ListNullTest, NullArgumentsGiveSentinels) {
-  LIST* none = nullptr;
-  LISTFree(nullptr);
-  LISTFree(&none);
-  LISTAdd(nullptr, &items[0]);
-  LISTRemove(nullptr, 0);
-  EXPECT_EQ(LISTGet(nullptr, 0), nullptr);
-  EXPECT_EQ(LISTPop(nullptr), nullptr);
-  EXPECT_FALSE(LISTGrow(nullptr));
-}
-
 TEST(ListRecordTest, ZeroFilledRecordGetsSlotsOnFirstAdd) {
   LIST list{};
   LISTAdd(&list, &items[0]);
   EXPECT_EQ(list.capacity, 2);
   EXPECT_EQ(LISTGet(&list, 0), &items[0]);
   std::free(list.items);
+}
+
+// A list of three items for the refused calls to leave alone.
+struct ListState {
+  LIST* list = LISTNew();
+  ListState() {
+    for (int i = 0; i < 3; ++i) LISTAdd(list, &items[i]);
+  }
+  ~ListState() { LISTFree(&list); }
+  std::vector<void*> snapshot() const {
+    std::vector<void*> slots(list->items, list->items + list->capacity);
+    slots.push_back(reinterpret_cast<void*>(intptr_t(list->count)));
+    return slots;
+  }
+};
+
+TEST(ListMisuse, EveryRefusedCallReportsOnceAndChangesNothing) {
+  const misuse::Row<ListState> rows[] = {
+      {"LISTFree(null)", [](ListState&) { LISTFree(nullptr); }},
+      {"LISTFree(&null)", [](ListState&) { LIST* none = nullptr; LISTFree(&none); }},
+      {"LISTAdd(null, item)", [](ListState&) { LISTAdd(nullptr, &items[0]); }},
+      {"LISTGet(null, 0)", [](ListState&) { EXPECT_EQ(LISTGet(nullptr, 0), nullptr); }},
+      {"LISTGet(list, -1)", [](ListState& s) { EXPECT_EQ(LISTGet(s.list, -1), nullptr); }},
+      {"LISTGet(list, count)", [](ListState& s) { EXPECT_EQ(LISTGet(s.list, 3), nullptr); }},
+      {"LISTPop(null)", [](ListState&) { EXPECT_EQ(LISTPop(nullptr), nullptr); }},
+      {"LISTPop(empty)", [](ListState&) {
+         LIST empty{2, 0, nullptr};
+         EXPECT_EQ(LISTPop(&empty), nullptr);
+         EXPECT_EQ(empty.count, 0);
+       }},
+      {"LISTRemove(null, 0)", [](ListState&) { LISTRemove(nullptr, 0); }},
+      {"LISTRemove(list, -1)", [](ListState& s) { LISTRemove(s.list, -1); }},
+      {"LISTRemove(list, count)", [](ListState& s) { LISTRemove(s.list, 3); }},
+      {"LISTGrow(null)", [](ListState&) { EXPECT_FALSE(LISTGrow(nullptr)); }},
+      {"LISTGrow(capacity past the limit)", [](ListState&) {
+         LIST huge{INT32_MAX / 2 + 1, 0, nullptr};
+         EXPECT_FALSE(LISTGrow(&huge));
+         EXPECT_EQ(huge.capacity, INT32_MAX / 2 + 1);
+       }},
+  };
+  misuse::expectRefused("LIST error\n", rows);
 }
 
 }  // namespace

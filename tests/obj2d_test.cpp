@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "imaging/img.h"
@@ -15,6 +16,7 @@
 #include "vector/seg2d.h"
 #include "vector/vec2d.h"
 #include "fixtures.h"
+#include "misuse.h"
 
 namespace {
 
@@ -445,27 +447,64 @@ TEST(Obj2d, CollideFindsTheLastStrokeOfLongObjects) {
   }
 }
 
-TEST(Obj2d, MissingArgumentsDoNothing) {
-  OBJ2D* o = make({{1, 2, 3, 4}});
+// An object of one stroke and an image, for the refused calls to leave alone.
+struct ObjectState {
+  OBJ2D* object = make({{1, 2, 3, 4}}, 5, 6);
   IMG* image = canvas();
-  OBJ2DDraw(o, nullptr);
-  OBJ2DDraw(nullptr, image);
-  OBJ2DDrawTransformed(o, nullptr);
-  OBJ2DTransform(nullptr);
-  OBJ2DCopy(nullptr, o);
-  OBJ2DAddSegment(o, nullptr);
-  OBJ2DSetColor(nullptr, red);
-  EXPECT_EQ(OBJ2DClone(nullptr), nullptr);
-  EXPECT_EQ(OBJ2DIsFarther(nullptr, 0), 0);
-  EXPECT_EQ(o->segments->count, 1);
-  EXPECT_EQ(at(pointAt(o, 0)), (std::pair{1, 2}));
-  EXPECT_TRUE(lit(image).empty());
-  OBJ2DFree(nullptr);
-  OBJ2D* none = nullptr;
-  OBJ2DFree(&none);
-  OBJ2DFreeParsed(nullptr);
-  OBJ2DFree(&o);
-  IMGFree(&image);
+  ~ObjectState() {
+    OBJ2DFree(&object);
+    IMGFree(&image);
+  }
+  std::pair<std::string, Pixels> snapshot() const {
+    std::string held = misuse::bytesOf(*object->position) + misuse::bytesOf(*object->scale) +
+                       misuse::bytesOf(object->angle) + misuse::bytesOf(object->color) +
+                       misuse::bytesOf(object->farthest) + misuse::bytesOf(object->segments->count);
+    for (int32_t i = 0; i < object->points->count; ++i) held += misuse::bytesOf(*pointAt(object, i));
+    return {held, lit(image)};
+  }
+};
+
+TEST(Obj2dMisuse, EveryRefusedCallReportsOnceAndChangesNothing) {
+  using State = ObjectState;
+  const misuse::Row<State> rows[] = {
+      {"OBJ2DFree(null)", [](State&) { OBJ2DFree(nullptr); }},
+      {"OBJ2DFree(&null)", [](State&) { OBJ2D* none = nullptr; OBJ2DFree(&none); }},
+      {"OBJ2DFreeParsed(null)", [](State&) { OBJ2DFreeParsed(nullptr); }},
+      {"OBJ2DFreeParsed(&null)", [](State&) { LIST* none = nullptr; OBJ2DFreeParsed(&none); }},
+      {"OBJ2DAddSegment(object, null)", [](State& s) { OBJ2DAddSegment(s.object, nullptr); }},
+      {"OBJ2DAddSegment(null, segment)", [](State&) {
+         SEG2D* segment = SEG2DNew();
+         OBJ2DAddSegment(nullptr, segment);
+         SEG2DFree(&segment);
+       }},
+      {"OBJ2DIsFarther(null, 0)", [](State&) { EXPECT_EQ(OBJ2DIsFarther(nullptr, 0), 0); }},
+      {"OBJ2DIsFarther(object, -1)", [](State& s) { EXPECT_EQ(OBJ2DIsFarther(s.object, -1), 0); }},
+      {"OBJ2DIsFarther(object, count)", [](State& s) { EXPECT_EQ(OBJ2DIsFarther(s.object, 2), 0); }},
+      {"OBJ2DCopy(null, object)", [](State& s) { OBJ2DCopy(nullptr, s.object); }},
+      {"OBJ2DCopy(object, null)", [](State& s) { OBJ2DCopy(s.object, nullptr); }},
+      {"OBJ2DCopy(other point count)", [](State& s) {
+         OBJ2D* two = make({{0, 0, 1, 1}, {2, 2, 3, 3}});
+         OBJ2DCopy(two, s.object);
+         OBJ2DFree(&two);
+       }},
+      {"OBJ2DClone(null)", [](State&) { EXPECT_EQ(OBJ2DClone(nullptr), nullptr); }},
+      {"OBJ2DTransform(null)", [](State&) { OBJ2DTransform(nullptr); }},
+      {"OBJ2DDraw(object, null)", [](State& s) { OBJ2DDraw(s.object, nullptr); }},
+      {"OBJ2DDraw(null, image)", [](State& s) { OBJ2DDraw(nullptr, s.image); }},
+      {"OBJ2DDrawTransformed(object, null)", [](State& s) { OBJ2DDrawTransformed(s.object, nullptr); }},
+      {"OBJ2DDrawTransformed(null, image)", [](State& s) { OBJ2DDrawTransformed(nullptr, s.image); }},
+      {"OBJ2DSetColor(null, red)", [](State&) { OBJ2DSetColor(nullptr, red); }},
+      {"OBJ2DCollide(object, null)", [](State& s) { EXPECT_EQ(OBJ2DCollide(s.object, nullptr), 0); }},
+      {"OBJ2DCollide(null, object)", [](State& s) { EXPECT_EQ(OBJ2DCollide(nullptr, s.object), 0); }},
+      {"OBJ2DCollide(object, no points)", [](State& s) {
+         OBJ2D* empty = OBJ2DNew();
+         EXPECT_EQ(OBJ2DCollide(s.object, empty), 0);
+         OBJ2DFree(&empty);
+       }},
+      {"OBJ2DNear(object, null)", [](State& s) { EXPECT_EQ(OBJ2DNear(s.object, nullptr), 0); }},
+      {"OBJ2DNear(null, object)", [](State& s) { EXPECT_EQ(OBJ2DNear(nullptr, s.object), 0); }},
+  };
+  misuse::expectRefused("OBJ2D error\n", rows);
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <utility>
 
 #include "imaging/img.h"
 #include "vector/seg2d.h"
 #include "vector/vec2d.h"
 #include "fixtures.h"
+#include "misuse.h"
 
 namespace {
 
@@ -152,28 +154,41 @@ TEST(Seg2d, BoxesMeetInclusively) {
   }
 }
 
-TEST(Seg2d, MissingArgumentsDoNothing) {
-  SEG2D* s = make(1, 2, 3, 4);
-  IMG* image = IMGNew();
-  EXPECT_EQ(SEG2DBoxesMeet(s, nullptr), 0);
-  EXPECT_EQ(SEG2DBoxesMeet(nullptr, s), 0);
-  VEC2D* end = s->end;
-  s->end = nullptr;
-  EXPECT_EQ(SEG2DBoxesMeet(s, s), 0);
-  SEG2DDraw(s, image);
-  s->end = end;
-  SEG2DDraw(s, nullptr);
-  SEG2DMul(s, nullptr);
-  SEG2DTranslate(s, nullptr);
-  SEG2DCopy(nullptr, s);
-  EXPECT_TRUE(lit(image).empty());
-  EXPECT_EQ((std::pair{s->start->x, s->start->y}), (std::pair{1, 2}));
-  EXPECT_EQ((std::pair{s->end->x, s->end->y}), (std::pair{3, 4}));
-  SEG2DFree(nullptr);
-  SEG2D* none = nullptr;
-  SEG2DFree(&none);
-  SEG2DFree(&s);
-  IMGFree(&image);
+// A segment from (1, 2) to (3, 4) and an image, for the refused calls to leave alone.
+struct SegmentState {
+  SEG2D* segment = make(1, 2, 3, 4);
+  fixtures::Image image{8, 8};
+  ~SegmentState() { SEG2DFree(&segment); }
+  std::pair<std::string, fixtures::Pixels> snapshot() const {
+    return {misuse::bytesOf(*segment->start) + misuse::bytesOf(*segment->end), lit(image.img)};
+  }
+};
+
+TEST(Seg2dMisuse, EveryRefusedCallReportsOnceAndChangesNothing) {
+  using State = SegmentState;
+  const misuse::Row<State> rows[] = {
+      {"SEG2DFree(null)", [](State&) { SEG2DFree(nullptr); }},
+      {"SEG2DFree(&null)", [](State&) { SEG2D* none = nullptr; SEG2DFree(&none); }},
+      {"SEG2DCopy(null, segment)", [](State& s) { SEG2DCopy(nullptr, s.segment); }},
+      {"SEG2DCopy(segment, null)", [](State& s) { SEG2DCopy(s.segment, nullptr); }},
+      {"SEG2DDraw(segment, null)", [](State& s) { SEG2DDraw(s.segment, nullptr); }},
+      {"SEG2DDraw(null, image)", [](State& s) { SEG2DDraw(nullptr, s.image.img); }},
+      {"SEG2DDraw(no end, image)", [](State& s) {
+         VEC2D* end = s.segment->end;
+         s.segment->end = nullptr;
+         SEG2DDraw(s.segment, s.image.img);
+         s.segment->end = end;
+       }},
+      {"SEG2DMul(segment, null)", [](State& s) { SEG2DMul(s.segment, nullptr); }},
+      {"SEG2DMul(null, factors)", [](State&) { VEC2D f{2, 2, 0}; SEG2DMul(nullptr, &f); }},
+      {"SEG2DRotate(null, 5)", [](State&) { SEG2DRotate(nullptr, 5); }},
+      {"SEG2DTranslate(segment, null)", [](State& s) { SEG2DTranslate(s.segment, nullptr); }},
+      {"SEG2DBoxesMeet(segment, null)",
+       [](State& s) { EXPECT_EQ(SEG2DBoxesMeet(s.segment, nullptr), 0); }},
+      {"SEG2DBoxesMeet(null, segment)",
+       [](State& s) { EXPECT_EQ(SEG2DBoxesMeet(nullptr, s.segment), 0); }},
+  };
+  misuse::expectRefused("SEG2D error\n", rows);
 }
 
 }  // namespace

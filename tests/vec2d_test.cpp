@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "misuse.h"
+
 #include <climits>
 #include <string>
 
@@ -105,36 +107,25 @@ TEST(Vec2d, Length2) {
   EXPECT_EQ(VEC2DLength2(&v), 25);
 }
 
-// The error switch of this module is on, so every misuse prints one line and
-// changes nothing.
-TEST(Vec2d, MisuseReportsAndChangesNothing) {
-  VEC2D v{7, 8, red};
-  VEC2D* none = nullptr;
-  struct Case {
-    const char* name;
-    void (*call)(VEC2D*, VEC2D**);
+// The error switch of this module is on in the show's own build too.
+TEST(Vec2dMisuse, EveryRefusedCallReportsOnceAndChangesNothing) {
+  struct State {
+    VEC2D v{7, 8, red};
+    std::string snapshot() const { return misuse::bytesOf(v); }
   };
-  const Case cases[] = {
-      {"Add null offset", [](VEC2D* t, VEC2D**) { VEC2DAdd(nullptr, t); }},
-      {"Add null target", [](VEC2D* t, VEC2D**) { VEC2DAdd(t, nullptr); }},
-      {"Sub null other", [](VEC2D* t, VEC2D**) { VEC2DSub(t, nullptr); }},
-      {"Mul null factors", [](VEC2D* t, VEC2D**) { VEC2DMul(t, nullptr); }},
-      {"Copy null destination", [](VEC2D* t, VEC2D**) { VEC2DCopy(t, nullptr); }},
-      {"Copy null source", [](VEC2D* t, VEC2D**) { VEC2DCopy(nullptr, t); }},
-      {"Rotate null", [](VEC2D*, VEC2D**) { VEC2DRotate(nullptr, 5); }},
-      {"Length2 null", [](VEC2D*, VEC2D**) { EXPECT_EQ(VEC2DLength2(nullptr), -1); }},
-      {"Free null address", [](VEC2D*, VEC2D**) { VEC2DFree(nullptr); }},
-      {"Free null pointer", [](VEC2D*, VEC2D** p) { VEC2DFree(p); }},
+  const misuse::Row<State> rows[] = {
+      {"VEC2DAdd(null, target)", [](State& s) { VEC2DAdd(nullptr, &s.v); }},
+      {"VEC2DAdd(offset, null)", [](State& s) { VEC2DAdd(&s.v, nullptr); }},
+      {"VEC2DSub(target, null)", [](State& s) { VEC2DSub(&s.v, nullptr); }},
+      {"VEC2DMul(target, null)", [](State& s) { VEC2DMul(&s.v, nullptr); }},
+      {"VEC2DCopy(source, null)", [](State& s) { VEC2DCopy(&s.v, nullptr); }},
+      {"VEC2DCopy(null, destination)", [](State& s) { VEC2DCopy(nullptr, &s.v); }},
+      {"VEC2DRotate(null, 5)", [](State&) { VEC2DRotate(nullptr, 5); }},
+      {"VEC2DLength2(null)", [](State&) { EXPECT_EQ(VEC2DLength2(nullptr), -1); }},
+      {"VEC2DFree(null)", [](State&) { VEC2DFree(nullptr); }},
+      {"VEC2DFree(&null)", [](State&) { VEC2D* none = nullptr; VEC2DFree(&none); }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::internal::CaptureStdout();
-    c.call(&v, &none);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "VEC2D error\n");
-    EXPECT_EQ(v.x, 7);
-    EXPECT_EQ(v.y, 8);
-    EXPECT_EQ(v.color, red);
-  }
+  misuse::expectRefused("VEC2D error\n", rows);
 }
 
 }  // namespace

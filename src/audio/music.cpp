@@ -12,10 +12,7 @@
 #include "foundation/random.h"
 #include "audio/sample.h"
 #include "platform/sdlsnd.h"
-
-#ifndef MUSIC_ERROR_SWITCH
-#define MUSIC_ERROR_SWITCH 0
-#endif
+#include "foundation/report.h"
 
 namespace {
 
@@ -126,5 +123,5 @@ void MUSICFree(MUSIC** music) {
 
 // Reports a misuse of the player.
 void MUSICError() {
-  if (MUSIC_ERROR_SWITCH) std::fputs("MUSIC ERROR\n", stdout);
+  velk::report(velk::Switch::Off, "MUSIC ERROR\n");
 }

@@ -3,14 +3,11 @@
 // when a sample is shortened. Sums wrap in 32 bits; nothing is ever clipped.
 
 #include "audio/sample.h"
+#include "foundation/report.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-
-#ifndef SAMPLE_ERROR_SWITCH
-#define SAMPLE_ERROR_SWITCH 0
-#endif
 
 namespace {
 
@@ -152,5 +149,5 @@ void SAMPLECopyRange(const SAMPLE* source, SAMPLE* destination, int32_t count,
 
 // Reports a misuse of a sample.
 void SAMPLEError() {
-  if (SAMPLE_ERROR_SWITCH) std::fputs("SAMPLE error\n", stdout);
+  velk::report(velk::Switch::Off, "SAMPLE error\n");
 }

@@ -9,10 +9,7 @@
 #include <numbers>
 
 #include "audio/sample.h"
-
-#ifndef SOUND_ERROR_SWITCH
-#define SOUND_ERROR_SWITCH 0
-#endif
+#include "foundation/report.h"
 
 namespace {
 
@@ -77,5 +74,5 @@ void SOUNDSine(SAMPLE* sample, int32_t frequency) {
 
 // Reports a misuse of the synthesis.
 void SOUNDError() {
-  if (SOUND_ERROR_SWITCH) std::fputs("SOUND Error.\n", stdout);
+  velk::report(velk::Switch::Off, "SOUND Error.\n");
 }

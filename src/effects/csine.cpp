@@ -14,10 +14,7 @@
 #include "foundation/sine.h"
 #include "vector/vec2d.h"
 #include "foundation/wrap.h"
-
-#ifndef CSINE_ERROR_SWITCH
-#define CSINE_ERROR_SWITCH 0
-#endif
+#include "foundation/report.h"
 
 namespace {
 
@@ -200,5 +197,5 @@ void CSINEFreeSegments(CSINE* curve) {
 
 // Reports a misuse when the module's error switch is on.
 void CSINEError() {
-  if (CSINE_ERROR_SWITCH) std::fputs("CSINE error\n", stdout);
+  velk::report(velk::Switch::Off, "CSINE error\n");
 }

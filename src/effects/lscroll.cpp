@@ -13,10 +13,7 @@
 #include "vector/lfont.h"
 #include "vector/vec2d.h"
 #include "foundation/wrap.h"
-
-#ifndef LSCROLL_ERROR_SWITCH
-#define LSCROLL_ERROR_SWITCH 0
-#endif
+#include "foundation/report.h"
 
 namespace {
 
@@ -131,5 +128,5 @@ int32_t LSCROLLTextLength(const char* text) {
 
 // Reports a misuse when the module's error switch is on.
 void LSCROLLError() {
-  if (LSCROLL_ERROR_SWITCH) std::fputs("LSCROLL error\n", stdout);
+  velk::report(velk::Switch::Off, "LSCROLL error\n");
 }

@@ -10,10 +10,7 @@
 #include "imaging/img.h"
 #include "foundation/random.h"
 #include "foundation/wrap.h"
-
-#ifndef LSTARS_ERROR_SWITCH
-#define LSTARS_ERROR_SWITCH 0
-#endif
+#include "foundation/report.h"
 
 namespace {
 
@@ -123,5 +120,5 @@ void LSTARSDraw(LSTARS* field, IMG* image) {
 
 // Reports a misuse when the module's error switch is on.
 void LSTARSError() {
-  if (LSTARS_ERROR_SWITCH) std::fputs("LSTARS error\n", stdout);
+  velk::report(velk::Switch::Off, "LSTARS error\n");
 }

@@ -9,10 +9,7 @@
 #include <cstring>
 
 #include "imaging/img.h"
-
-#ifndef RASTER_ERROR_SWITCH
-#define RASTER_ERROR_SWITCH 0
-#endif
+#include "foundation/report.h"
 
 namespace {
 
@@ -95,5 +92,5 @@ void RASTERVLine(IMG* image, uint32_t color, int32_t x, int32_t y0, int32_t y1) 
 
 // Reports a misuse when the module's error switch is on.
 void RASTERError() {
-  if (RASTER_ERROR_SWITCH) std::fputs("RASTER error\n", stdout);
+  velk::report(velk::Switch::Off, "RASTER error\n");
 }

@@ -7,10 +7,7 @@
 #include <cstdlib>
 
 #include "foundation/wrap.h"
-
-#ifndef CURSOR_ERROR_SWITCH
-#define CURSOR_ERROR_SWITCH 0
-#endif
+#include "foundation/report.h"
 
 namespace {
 
@@ -67,5 +64,5 @@ void CURSORRestore(CURSOR* cursor) {
 
 // Reports a misuse of a cursor.
 void CURSORError() {
-  if (CURSOR_ERROR_SWITCH) std::fputs("CURSOR Error.\n", stdout);
+  velk::report(velk::Switch::Off, "CURSOR Error.\n");
 }

@@ -4,13 +4,10 @@
 
 #include "foundation/cursorx.h"
 #include "foundation/wrap.h"
+#include "foundation/report.h"
 
 #include <cstdio>
 #include <cstdlib>
-
-#ifndef CURSORX_ERROR_SWITCH
-#define CURSORX_ERROR_SWITCH 0
-#endif
 
 namespace {
 
@@ -82,5 +79,5 @@ void CURSORXUpdate(CURSORX* cursor) {
 
 // Reports a misuse of a wave cursor.
 void CURSORXError() {
-  if (CURSORX_ERROR_SWITCH) std::fputs("CURSORX Error.\n", stdout);
+  velk::report(velk::Switch::Off, "CURSORX Error.\n");
 }

@@ -3,13 +3,10 @@
 // doubles when an append finds the list full, so it never shrinks.
 
 #include "foundation/list.h"
+#include "foundation/report.h"
 
 #include <cstdio>
 #include <cstdlib>
-
-#ifndef LIST_ERROR_SWITCH
-#define LIST_ERROR_SWITCH 0
-#endif
 
 namespace {
 
@@ -93,5 +90,5 @@ bool LISTGrow(LIST* list) {
 
 // Reports a misuse of a list.
 void LISTError() {
-  if (LIST_ERROR_SWITCH) std::fputs("LIST error\n", stdout);
+  velk::report(velk::Switch::Off, "LIST error\n");
 }

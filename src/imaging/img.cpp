@@ -4,6 +4,7 @@
 // only the stretch whose major coordinate lies inside the image.
 
 #include "imaging/img.h"
+#include "foundation/report.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -15,10 +16,6 @@
 #if defined(__SSE2__) && !defined(VELK_NO_SSE2)
 #define IMG_SSE2 1
 #include <emmintrin.h>
-#endif
-
-#ifndef IMG_ERROR_SWITCH
-#define IMG_ERROR_SWITCH 0
 #endif
 
 namespace {
@@ -285,5 +282,5 @@ void IMGLine(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_
 
 // Prints the module's error line when its switch is on.
 void IMGError() {
-  if (IMG_ERROR_SWITCH) std::fputs("IMG error\n", stdout);
+  velk::report(velk::Switch::Off, "IMG error\n");
 }

@@ -8,16 +8,13 @@
 #include <initializer_list>
 
 #include "imaging/img.h"
+#include "foundation/report.h"
 
 // SSE2 where the compiler targets it; VELK_NO_SSE2 builds the portable form
 // alone, so that the tests can check it too.
 #if defined(__SSE2__) && !defined(VELK_NO_SSE2)
 #define IMGFX_SSE2 1
 #include <emmintrin.h>
-#endif
-
-#ifndef IMGFX_ERROR_SWITCH
-#define IMGFX_ERROR_SWITCH 0
 #endif
 
 namespace {
@@ -258,5 +255,5 @@ void IMGFXGlow(const IMG* source, IMG* destination, int32_t shift) {
 
 // Prints the module's error line when its switch is on.
 void IMGFXError() {
-  if (IMGFX_ERROR_SWITCH) std::fputs("IMGFX error\n", stdout);
+  velk::report(velk::Switch::Off, "IMGFX error\n");
 }

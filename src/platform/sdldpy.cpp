@@ -10,10 +10,7 @@
 #include <SDL.h>
 
 #include "imaging/img.h"
-
-#ifndef SDLDPY_ERROR_SWITCH
-#define SDLDPY_ERROR_SWITCH 0
-#endif
+#include "foundation/report.h"
 
 namespace {
 
@@ -115,5 +112,5 @@ SDLDPY* SDLDPYInstance() {
 
 // Prints the module's error line when its switch is on.
 void SDLDPYError() {
-  if (SDLDPY_ERROR_SWITCH) std::fputs("SDLDPY error\n", stdout);
+  velk::report(velk::Switch::Off, "SDLDPY error\n");
 }

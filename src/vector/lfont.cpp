@@ -12,10 +12,7 @@
 #include "vector/obj2d.h"
 #include "foundation/random.h"
 #include "vector/vec2d.h"
-
-#ifndef LFONT_ERROR_SWITCH
-#define LFONT_ERROR_SWITCH 0
-#endif
+#include "foundation/report.h"
 
 namespace {
 
@@ -133,5 +130,5 @@ void LFONTPutHex32(LFONT* writer, uint32_t value) {
 
 // Reports a misuse.
 void LFONTError() {
-  if (LFONT_ERROR_SWITCH) std::fputs("LFONT Error.\n", stdout);
+  velk::report(velk::Switch::Off, "LFONT Error.\n");
 }

@@ -14,10 +14,7 @@
 #include "foundation/sine.h"
 #include "vector/vec2d.h"
 #include "foundation/wrap.h"
-
-#ifndef OBJ2D_ERROR_SWITCH
-#define OBJ2D_ERROR_SWITCH 0
-#endif
+#include "foundation/report.h"
 
 namespace {
 
@@ -42,7 +39,10 @@ struct Boxes {
 };
 
 // The point or segment at index, or null outside the list or for an empty entry.
+// A point index outside is no misuse (a farthest of -1 means none), so the list is
+// not asked and reports nothing.
 VEC2D* pointAt(const OBJ2D* object, int32_t index) {
+  if (index < 0 || index >= object->points->count) return nullptr;
   return static_cast<VEC2D*>(LISTGet(object->points, index));
 }
 SEG2D* segmentAt(const OBJ2D* object, int32_t index) {
@@ -362,5 +362,5 @@ int32_t OBJ2DNear(const OBJ2D* a, const OBJ2D* b) {
 
 // Reports a misuse.
 void OBJ2DError() {
-  if (OBJ2D_ERROR_SWITCH) std::fputs("OBJ2D error\n", stdout);
+  velk::report(velk::Switch::Off, "OBJ2D error\n");
 }

@@ -10,10 +10,7 @@
 
 #include "imaging/img.h"
 #include "vector/vec2d.h"
-
-#ifndef SEG2D_ERROR_SWITCH
-#define SEG2D_ERROR_SWITCH 0
-#endif
+#include "foundation/report.h"
 
 namespace {
 
@@ -98,5 +95,5 @@ int32_t SEG2DBoxesMeet(const SEG2D* a, const SEG2D* b) {
 
 // Reports a misuse.
 void SEG2DError() {
-  if (SEG2D_ERROR_SWITCH) std::fputs("SEG2D error\n", stdout);
+  velk::report(velk::Switch::Off, "SEG2D error\n");
 }

@@ -9,10 +9,7 @@
 
 #include "foundation/sine.h"
 #include "foundation/wrap.h"
-
-#ifndef VEC2D_ERROR_SWITCH
-#define VEC2D_ERROR_SWITCH 1
-#endif
+#include "foundation/report.h"
 
 namespace {
 
@@ -83,5 +80,5 @@ int32_t VEC2DLength2(const VEC2D* vector) {
 
 // Reports a misuse.
 void VEC2DError() {
-  if (VEC2D_ERROR_SWITCH) std::fputs("VEC2D error\n", stdout);
+  velk::report(velk::Switch::On, "VEC2D error\n");
 }
