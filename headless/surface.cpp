@@ -10,7 +10,9 @@
 namespace headless {
 namespace {
 
-constexpr size_t PixelAlignment = 64;
+// Owned pixels start on a page, as the show's images do, so that no whole-frame
+// copy between them and an image falls into a slow case of the cache.
+constexpr size_t PixelAlignment = 4096;
 
 // A surface, its pixel format and (unless the caller supplied them) its pixels share
 // one allocation, so freeing never depends on where `pixels` points by then.
@@ -43,9 +45,11 @@ Masks chosenMasks(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
 SDL_Surface* makeSurface(int width, int height, void* pixels, int pitch, bool zeroPixels,
                          const uint32_t masks[4]) {
   const size_t owned = pixels == nullptr ? size_t(width) * size_t(height) * 4 : 0;
-  auto* block = static_cast<uint8_t*>(std::malloc(PixelOffset + owned));
+  const size_t bytes = owned == 0 ? sizeof(SurfaceBlock)
+                                  : (PixelOffset + owned + PixelAlignment - 1) / PixelAlignment * PixelAlignment;
+  auto* block = static_cast<uint8_t*>(owned == 0 ? std::malloc(bytes) : std::aligned_alloc(PixelAlignment, bytes));
   if (block == nullptr) return failSurface("out of memory");
-  std::memset(block, 0, zeroPixels ? PixelOffset + owned : PixelOffset);
+  std::memset(block, 0, zeroPixels || owned == 0 ? bytes : PixelOffset);
   auto* parts = reinterpret_cast<SurfaceBlock*>(block);
   SDL_Surface* surface = &parts->surface;
   fillFormat(&parts->format, masks);

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release and prints one table: the median time of every
-# figure over repeated runs in random order, and its ratio to the floor (a memcpy
-# of one 256 x 256 frame) measured in the same run, on one core.
+# Builds the benchmarks in Release and prints one table: for every figure the
+# minimum and the median time over repeated runs in random order, the spread of
+# the runs ((max - min) / median) and the median's ratio to the floor (a memcpy of
+# one 256 x 256 frame) measured in the same run, on the least busy core.
 #
 #   scripts/bench.sh [--repetitions N] [--min-time S]
 #   scripts/bench.sh --callgrind [--frames N]
 #
+# It warns when the floor's own spread exceeds 20 % (the machine was busy: run it
+# again), and fails when a copy between two images made after the heap was
+# shifted costs more than twice the floor (image buffers off their pages).
 # --callgrind prints instead the instructions per frame of every scene (and of the
 # objects scene with glow and blur on), counted by callgrind in the capture tool
 # built for plain x86-64: a long capture less a short one, so that start-up and
@@ -25,7 +29,7 @@ while [ $# -gt 0 ]; do
     --repetitions) repetitions="$2"; shift ;;
     --min-time) min_time="$2"; shift ;;
     --frames) frames="$2"; shift ;;
-    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench.sh: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -48,11 +52,30 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELK_BUILD_TESTS=OFF \
   -DVELK_BUILD_BENCH="$([ "$mode" = time ] && echo ON || echo OFF)" >/dev/null
 targets=(velk7130-capture)
 [ "$mode" = time ] && targets+=(velk_bench)
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
+cmake --build "$build" -j"$(($(nproc) < 4 ? $(nproc) : 4))" --target "${targets[@]}" >/dev/null
 
-# One core, the last, when taskset is there.
+# The least busy core over one second, when taskset is there.
+# idle_times: "cpuN idle" for every core this process may run on.
+idle_times() {
+  awk '/^cpu[0-9]/ { print $1, $5 + $6 }' /proc/stat
+}
 pin=()
-if command -v taskset >/dev/null; then pin=(taskset -c "$(($(nproc) - 1))"); fi
+if command -v taskset >/dev/null; then
+  before=$(idle_times)
+  sleep 1
+  core=$(join <(echo "$before") <(idle_times) | awk -v allowed="$(taskset -cp $$ | sed 's/.*: //')" '
+    BEGIN {
+      n = split(allowed, ranges, ",")
+      for (i = 1; i <= n; ++i) {
+        if (split(ranges[i], ends, "-") == 1) ends[2] = ends[1]
+        for (c = ends[1]; c <= ends[2]; ++c) ok[c] = 1
+      }
+    }
+    { c = substr($1, 4); if ((c in ok) && ($3 - $2 > best || best == "")) { best = $3 - $2; core = c } }
+    END { print core }')
+  if [ -n "$core" ]; then pin=(taskset -c "$core"); fi
+  echo "bench.sh: running on core ${core:-any}" >&2
+fi
 
 if [ "$mode" = callgrind ]; then
   # instructions FRAMES ARGS...: the instructions callgrind counts in one capture.
@@ -77,30 +100,58 @@ bench="$build/bench/velk_bench"
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
 "${pin[@]}" "$bench" --benchmark_repetitions="$repetitions" \
-  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
-  --benchmark_min_time="$min_time" --benchmark_format=csv >"$results" 2>/dev/null
-# The medians in the order the suite lists its figures; CSV columns are name,
-# iterations, real time, cpu time, unit.
+  --benchmark_enable_random_interleaving=true --benchmark_min_time="$min_time" \
+  --benchmark_format=csv >"$results" 2>/dev/null
+# Every repetition's time in nanoseconds, in the order the suite lists its
+# figures; CSV columns are name, iterations, real time, cpu time, unit.
 "$bench" --benchmark_list_tests | awk -F, -v results="$results" '
+  function sortTimes(name, count,    i, j, t) {
+    for (i = 2; i <= count; ++i) {
+      t = runs[name, i]
+      for (j = i - 1; j >= 1 && runs[name, j] > t; --j) runs[name, j + 1] = runs[name, j]
+      runs[name, j + 1] = t
+    }
+  }
+  function median(name, count) {
+    return count % 2 ? runs[name, (count + 1) / 2] : (runs[name, count / 2] + runs[name, count / 2 + 1]) / 2
+  }
   BEGIN {
     while ((getline line < results) > 0) {
       split(line, field, ",")
       name = field[1]
       gsub(/"/, "", name)
-      if (name !~ /_median$/) continue
-      sub(/_median$/, "", name)
+      if (name !~ /^BM_/ || name ~ /_(mean|median|stddev|cv)$/) continue
       scale = field[5] == "us" ? 1000 : field[5] == "ms" ? 1000000 : 1
-      time[name] = field[3] * scale
+      runs[name, ++seen[name]] = field[3] * scale
     }
   }
   { order[++count] = $1 }
   END {
-    floor = time["BM_Floor"]
-    printf "%-26s %12s %9s\n", "figure", "median ns", "x floor"
     for (i = 1; i <= count; ++i) {
       name = order[i]
+      if (!(name in seen)) { printf "bench.sh: no result for %s\n", name > "/dev/stderr"; failed = 1; continue }
+      sortTimes(name, seen[name])
+      low[name] = runs[name, 1]
+      mid[name] = median(name, seen[name])
+      spread[name] = (runs[name, seen[name]] - low[name]) / mid[name]
+    }
+    floor = mid["BM_Floor"]
+    printf "%-26s %12s %12s %8s %9s\n", "figure", "min ns", "median ns", "spread", "x floor"
+    for (i = 1; i <= count; ++i) {
+      name = order[i]
+      if (!(name in mid)) continue
       shown = name
       sub(/^BM_/, "", shown)
-      printf "%-26s %12.0f %9.2f\n", shown, time[name], time[name] / floor
+      printf "%-26s %12.0f %12.0f %7.0f%% %9.2f\n", shown, low[name], mid[name], 100 * spread[name], mid[name] / floor
     }
+    if (spread["BM_Floor"] > 0.2)
+      printf "bench.sh: WARNING: the floor spread %.0f %% over its runs; the machine was busy, the ratios are unsure\n", 100 * spread["BM_Floor"] > "/dev/stderr"
+    for (i = 1; i <= count; ++i) {
+      name = order[i]
+      if (name ~ /^BM_IMGCopyAfterHeap/ && mid[name] > 2 * floor) {
+        printf "bench.sh: FAIL: %s takes %.1f x the floor: image buffers are not a whole number of pages apart\n", name, mid[name] / floor > "/dev/stderr"
+        failed = 1
+      }
+    }
+    exit failed
   }'

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -134,6 +136,24 @@ TEST(ImgTest, ResizeDropsThePictureEvenAtTheSameSize) {
   EXPECT_EQ(image.img->width, 3);
   EXPECT_EQ(image.img->height, 9);
   EXPECT_EQ(pixelsOf(image.img), std::vector<uint32_t>(27, 0u));
+}
+
+TEST(ImgTest, PixelBuffersStartOnAPageWhateverTheHeapHeld) {
+  // Freeing a large block makes the C library serve later large blocks from the
+  // heap, and small blocks between them shift where those land.
+  std::free(std::malloc(4u << 20));
+  std::vector<void*> small;
+  std::vector<std::unique_ptr<Image>> images;
+  const std::pair<int32_t, int32_t> sizes[] = {{256, 256}, {256, 256}, {7, 5}, {300, 3}, {1, 1}, {256, 256}};
+  for (const auto& [width, height] : sizes) {
+    small.push_back(std::malloc(16 * small.size() + 16));
+    images.push_back(std::make_unique<Image>(width, height));
+    const IMG* image = images.back()->img;
+    ASSERT_NE(image->pixels, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(image->pixels) % 4096, 0u) << width << " x " << height;
+    EXPECT_EQ(pixelsOf(image), std::vector<uint32_t>(size_t(width) * height, 0u));
+  }
+  for (void* block : small) std::free(block);
 }
 
 TEST(ImgTest, FailedAllocationLeavesSizeWithoutBufferAndEveryOperationHarmless) {

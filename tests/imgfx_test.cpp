@@ -147,6 +147,31 @@ TEST(ImgfxTest, FiltersMatchThePlainFormOnRandomImages) {
   }
 }
 
+TEST(ImgfxTest, OnePassGlowBlurMatchesTheTwoPasses) {
+  const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {2, 3}, {3, 1}, {4, 2}, {5, 5}, {7, 2},
+                                               {8, 3}, {11, 4}, {12, 1}, {13, 3}, {256, 256}};
+  constexpr int32_t shifts[] = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 31};
+  for (const auto& [width, height] : sizes) {
+    for (uint32_t seed = 1; seed <= 22; ++seed) {
+      const int32_t shift = shifts[seed % 11];
+      SCOPED_TRACE(testing::Message() << width << " x " << height << ", seed " << seed << ", shift " << shift);
+      velk::srand(seed);
+      Image source(width, height);
+      Image between(width, height);
+      Image twoPasses(width, height);
+      Image onePass(width, height);
+      fillRandom(source.img);
+      fillRandom(onePass.img);
+      const std::vector<uint32_t> before = pixelsOf(source.img);
+      IMGFXGlow(source.img, between.img, shift);
+      IMGFXBlur(between.img, twoPasses.img);
+      IMGFXGlowBlur(source.img, onePass.img, shift);
+      ASSERT_EQ(pixelsOf(onePass.img), pixelsOf(twoPasses.img));
+      EXPECT_EQ(pixelsOf(source.img), before);
+    }
+  }
+}
+
 TEST(ImgfxTest, DestinationOfAnotherSizeKeepsOnlyItsOwnArea) {
   const std::pair<int32_t, int32_t> sizes[] = {{5, 3}, {12, 6}, {4, 9}, {9, 5}, {1, 1}};
   for (const auto& [width, height] : sizes) {
@@ -187,6 +212,20 @@ TEST(ImgfxMisuse, EveryRefusedCallReportsOnceAndChangesNothing) {
        }},
       {"IMGFXGlow(source, destination, -1)",
        [](State& s) { IMGFXGlow(s.source.img, s.destination.img, -1); }},
+      {"IMGFXGlowBlur(null, destination, 3)", [](State& s) { IMGFXGlowBlur(nullptr, s.destination.img, 3); }},
+      {"IMGFXGlowBlur(source, null, 3)", [](State& s) { IMGFXGlowBlur(s.source.img, nullptr, 3); }},
+      {"IMGFXGlowBlur(source, destination, -1)",
+       [](State& s) { IMGFXGlowBlur(s.source.img, s.destination.img, -1); }},
+      {"IMGFXGlowBlur(source, no pixels, 3)", [](State& s) {
+         IMG empty{3, 2, nullptr};
+         IMGFXGlowBlur(s.source.img, &empty, 3);
+       }},
+      {"IMGFXGlowBlur(destination, destination, 3)",
+       [](State& s) { IMGFXGlowBlur(s.destination.img, s.destination.img, 3); }},
+      {"IMGFXGlowBlur of another size", [](State& s) {
+         Image other(5, 2);
+         IMGFXGlowBlur(other.img, s.destination.img, 3);
+       }},
   };
   misuse::expectRefused("IMGFX error\n", rows);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -159,6 +160,32 @@ TEST_F(SdldpyTest, ShownPixelsArriveOpaqueWhateverTheirTopByte) {
   paintScreen(screen);
   SDLDPYShowIMG(display, image.img);
   expectShown(image.img);
+}
+
+TEST_F(SdldpyTest, KeptSurfacesShowEachImageAsItIsNow) {
+  // More images than the display keeps surfaces for, shown in turn, redrawn,
+  // resized and shown again after a change of mode.
+  std::vector<std::unique_ptr<Image>> images;
+  for (uint32_t i = 0; i < 6; ++i) {
+    images.push_back(std::make_unique<Image>(256, 256));
+    SDLDPYAttachIMG(display, images.back()->img);
+  }
+  for (uint32_t round = 0; round < 3; ++round) {
+    for (uint32_t i = 0; i < images.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", image " << i);
+      IMG* image = images[(i * 5 + round) % images.size()]->img;
+      if (round == 1) IMGResize(image, 200 + i, 100);
+      fillRandom(image, round * 10 + i);
+      paintScreen(screen);
+      SDLDPYShowIMG(display, image);
+      expectShown(image);
+    }
+  }
+  SDLDPYSetMode(display, 128, 64);
+  screen = SDL_GetVideoSurface();
+  paintScreen(screen);
+  SDLDPYShowIMG(display, images[0]->img);
+  expectShown(images[0]->img);
 }
 
 TEST_F(SdldpyTest, ImageOfAnotherSizeShowsItsTopLeftPart) {

@@ -7,6 +7,7 @@
 #include "foundation/report.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,10 +41,19 @@ size_t pixelCount(const IMG* image) {
   return static_cast<size_t>(image->width) * static_cast<size_t>(image->height);
 }
 
-// A zero-filled buffer of width x height pixels, or null.
+// A zero-filled buffer of width x height pixels on a page boundary, or null. Two
+// buffers whose distance is not a multiple of the page size can make a whole-image
+// copy between them many times slower on some processors (the store and the load
+// streams alias in the cache); on page boundaries every copy between two images
+// runs at memcpy's best speed, whatever the heap held before.
 uint32_t* newPixels(int32_t width, int32_t height) {
+  constexpr size_t page = 4096;
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  return static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t)));
+  if (count > (SIZE_MAX - page) / sizeof(uint32_t)) return nullptr;
+  const size_t bytes = (count * sizeof(uint32_t) + page - 1) / page * page;
+  void* pixels = std::aligned_alloc(page, bytes);
+  if (pixels != nullptr) std::memset(pixels, 0, bytes);
+  return static_cast<uint32_t*>(pixels);
 }
 
 // The pixel less the colour channel by channel, each channel stopping at 0. Red

@@ -173,7 +173,9 @@ inline __m128i advance(Stream& s, __m128i next, const Filter& filter) {
 }
 
 // Filters one row four pixels at a time; the last blocks read the black beyond
-// the end of the row as zeros and store only the pixels inside it.
+// the end of the row as zeros and store only the pixels inside it. Every block
+// is read before the blocks to its left are stored, so the row may be filtered
+// in place.
 template <typename Filter>
 void filterRow(const uint32_t* source, uint32_t* destination, int32_t width, const Filter& filter) {
   Stream s = startStream(loadBlock(source, 0, width), filter);
@@ -192,12 +194,16 @@ uint32_t rowPixel(const uint32_t* row, int64_t x, int64_t width) {
   return x >= 0 && x < width ? row[x] : 0;
 }
 
-// Filters one row pixel by pixel, reading outside columns as black.
+// Filters one row pixel by pixel, reading outside columns as black. The window
+// slides along in locals and reads each pixel before anything to its left is
+// stored, so the row may be filtered in place.
 template <typename Filter>
 void filterRow(const uint32_t* source, uint32_t* destination, int32_t width, const Filter& filter) {
+  Window w{0, 0, source[0], rowPixel(source, 1, width), rowPixel(source, 2, width)};
   for (int64_t x = 0; x < width; ++x) {
-    destination[x] = filter.pixel(Window{rowPixel(source, x - 2, width), rowPixel(source, x - 1, width), source[x],
-                                         rowPixel(source, x + 1, width), rowPixel(source, x + 2, width)});
+    const uint32_t next = rowPixel(source, x + 3, width);
+    destination[x] = filter.pixel(w);
+    w = Window{w.left1, w.centre, w.right1, w.right2, next};
   }
 }
 #endif
@@ -236,6 +242,19 @@ void filterImage(const IMG* source, IMG* destination, const Filter& filter) {
   }
 }
 
+// The blur of the glow, row by row: each row glowed into the destination's row
+// and blurred there in place while it is still in the cache, which gives the
+// pixels of the two passes through an image between them.
+void glowBlurImage(const IMG* source, IMG* destination, const Glow& glow) {
+  const auto width = static_cast<size_t>(source->width);
+  for (int32_t y = 0; y < source->height; ++y) {
+    const size_t start = static_cast<size_t>(y) * width;
+    uint32_t* row = destination->pixels + start;
+    filterRow(source->pixels + start, row, source->width, glow);
+    filterRow(row, row, source->width, Blur{});
+  }
+}
+
 }  // namespace
 
 // Blurs the source's rows into the destination.
@@ -251,6 +270,15 @@ void IMGFXGlow(const IMG* source, IMG* destination, int32_t shift) {
   if (source->pixels == nullptr || destination->pixels == nullptr) { IMGFXError(); return; }
   if (shift < 0) { IMGFXError(); return; }
   filterImage(source, destination, Glow{shift < maxShift ? shift : maxShift});
+}
+
+// The glow with the shift, then the blur of that, in one pass over the images.
+void IMGFXGlowBlur(const IMG* source, IMG* destination, int32_t shift) {
+  if (source == nullptr || destination == nullptr || source == destination) { IMGFXError(); return; }
+  if (source->pixels == nullptr || destination->pixels == nullptr) { IMGFXError(); return; }
+  if (source->width != destination->width || source->height != destination->height) { IMGFXError(); return; }
+  if (shift < 0) { IMGFXError(); return; }
+  glowBlurImage(source, destination, Glow{shift < maxShift ? shift : maxShift});
 }
 
 // Prints the module's error line when its switch is on.

@@ -10,5 +10,8 @@ struct IMG;
 void IMGFXBlur(const IMG* source, IMG* destination);
 // Each pixel plus its four horizontal neighbours shifted right by shift, clamped at 255.
 void IMGFXGlow(const IMG* source, IMG* destination, int32_t shift);
+// IMGFXBlur of the IMGFXGlow of the source, in one pass and without an image
+// between them; the two must be distinct images of the same size.
+void IMGFXGlowBlur(const IMG* source, IMG* destination, int32_t shift);
 // Reports a misuse ("IMGFX error") when the module's error switch is on.
 void IMGFXError();

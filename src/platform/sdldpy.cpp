@@ -1,6 +1,8 @@
 // SDLDPY: the one display of the process over SDL's video mode. A frame is shown
-// through a temporary 32-bit surface laid over the image's own pixels, converted
-// to the screen's format and blitted to the top-left corner of the screen.
+// through a surface laid over the image's own pixels, made the first time that
+// image is shown (or when it is attached) and kept until the mode changes, so a
+// frame allocates nothing. The surface has the screen's colour masks and no
+// alpha, so on the usual 32-bit screen the blit is a copy of rows.
 
 #include "platform/sdldpy.h"
 
@@ -19,9 +21,20 @@ constexpr const char* caption = "VELK7130";
 constexpr uint32_t redMask = 0x00FF0000u;
 constexpr uint32_t greenMask = 0x0000FF00u;
 constexpr uint32_t blueMask = 0x000000FFu;
-constexpr uint32_t alphaMask = 0xFF000000u;
 // A surface's row length is 16 bits wide, which bounds the rows it can lay over.
 constexpr int32_t widestImage = 0xFFFF / 4;
+// The show shows three images (the frame and the two work images); a fourth slot
+// leaves room for one more before the oldest view is replaced.
+constexpr int viewSlots = 4;
+
+// A surface over the top-left width x height pixels of one image buffer.
+struct View {
+  const uint32_t* pixels;
+  int32_t pitch;  // the image's row length in pixels
+  int width;
+  int height;
+  SDL_Surface* surface;
+};
 
 // The video-mode flags of the two programs: only the full-screen one adds SDL_FULLSCREEN.
 constexpr uint32_t windowFlags = SDL_ANYFORMAT | SDL_HWSURFACE;
@@ -31,21 +44,46 @@ SDLDPY* instance = nullptr;
 uint32_t videoFlags = windowFlags;
 SDL_Surface* screen = nullptr;  // belongs to SDL, replaced by every new mode
 bool doubleBuffered = false;
+View views[viewSlots] = {};
+int nextSlot = 0;  // the slot a new view takes, oldest first
 
-// Blits the top-left w x h pixels of the image to the screen, rows read at the
-// image's own length. The screen-format copy drops the alpha mask, so the blit
-// copies and the top byte of the image plays no part; false when SDL fails.
-bool blitImage(IMG* image, int w, int h) {
-  SDL_Surface* frame = SDL_CreateRGBSurfaceFrom(image->pixels, w, h, 32, image->width * 4,
-                                                redMask, greenMask, blueMask, alphaMask);
-  if (frame == nullptr) return false;
-  SDL_Surface* converted = SDL_DisplayFormat(frame);
-  if (converted != nullptr) SDL_UpperBlit(converted, nullptr, screen, nullptr);
-  frame->pixels = nullptr;  // the image keeps its buffer
-  SDL_FreeSurface(frame);
-  if (converted == nullptr) return false;
-  SDL_FreeSurface(converted);
-  return true;
+// Frees every view; a new mode may have another size or format.
+void dropViews() {
+  for (View& view : views) {
+    if (view.surface != nullptr) SDL_FreeSurface(view.surface);
+    view = View{};
+  }
+  nextSlot = 0;
+}
+
+// The view of the image's top-left w x h pixels, made when there is none; null
+// when SDL cannot make it. The top byte of a pixel is padding to the surface.
+SDL_Surface* viewOf(IMG* image, int w, int h) {
+  for (const View& view : views) {
+    if (view.surface != nullptr && view.pixels == image->pixels && view.pitch == image->width &&
+        view.width == w && view.height == h)
+      return view.surface;
+  }
+  SDL_Surface* surface = SDL_CreateRGBSurfaceFrom(image->pixels, w, h, 32, image->width * 4,
+                                                  redMask, greenMask, blueMask, 0);
+  if (surface == nullptr) return nullptr;
+  View& slot = views[nextSlot];
+  if (slot.surface != nullptr) SDL_FreeSurface(slot.surface);
+  slot = View{image->pixels, image->width, w, h, surface};
+  nextSlot = (nextSlot + 1) % viewSlots;
+  return surface;
+}
+
+// The part of the image that fits the mode, through w and h; false when the
+// image cannot be shown at all (and a misuse has been reported when it is one).
+bool shownPart(const SDLDPY* display, const IMG* image, int& w, int& h) {
+  if (display == nullptr || display != instance) { SDLDPYError(); return false; }
+  if (image == nullptr || image->pixels == nullptr) { SDLDPYError(); return false; }
+  if (image->width > widestImage) { SDLDPYError(); return false; }
+  if (screen == nullptr) return false;
+  w = image->width < display->width ? image->width : display->width;
+  h = image->height < display->height ? image->height : display->height;
+  return w > 0 && h > 0;
 }
 
 }  // namespace
@@ -69,6 +107,7 @@ void SDLDPYSetFullScreen(bool fullScreen) {
 void SDLDPYSetMode(SDLDPY* display, int width, int height) {
   if (display == nullptr) { SDLDPYError(); return; }
   if (width < 0 || height < 0) { SDLDPYError(); return; }
+  dropViews();
   screen = SDL_SetVideoMode(width, height, 0, videoFlags);
   if (screen == nullptr) { SDLDPYError(); return; }
   SDL_WM_SetCaption(caption, caption);
@@ -80,22 +119,28 @@ void SDLDPYSetMode(SDLDPY* display, int width, int height) {
 
 // Shows the image's top-left part that fits the mode and brings it to the screen.
 void SDLDPYShowIMG(SDLDPY* display, IMG* image) {
-  if (display == nullptr || display != instance) { SDLDPYError(); return; }
-  if (image == nullptr || image->pixels == nullptr) { SDLDPYError(); return; }
-  if (image->width > widestImage) { SDLDPYError(); return; }
-  if (screen == nullptr) return;
-  const int w = image->width < display->width ? image->width : display->width;
-  const int h = image->height < display->height ? image->height : display->height;
-  if (w <= 0 || h <= 0) return;
-  if (!blitImage(image, w, h)) { SDLDPYError(); return; }
+  int w = 0;
+  int h = 0;
+  if (!shownPart(display, image, w, h)) return;
+  SDL_Surface* view = viewOf(image, w, h);
+  if (view == nullptr || SDL_UpperBlit(view, nullptr, screen, nullptr) != 0) { SDLDPYError(); return; }
   if (doubleBuffered) SDL_Flip(screen);
   else SDL_UpdateRect(screen, 0, 0, 0, 0);
+}
+
+// Makes the image's view now, so that its first showing allocates nothing.
+void SDLDPYAttachIMG(SDLDPY* display, IMG* image) {
+  int w = 0;
+  int h = 0;
+  if (!shownPart(display, image, w, h)) return;
+  if (viewOf(image, w, h) == nullptr) SDLDPYError();
 }
 
 // Frees the record; freeing the instance also lets go of the screen.
 void SDLDPYFree(SDLDPY** display) {
   if (display == nullptr || *display == nullptr) { SDLDPYError(); return; }
   if (*display == instance) {
+    dropViews();
     SDL_FreeSurface(screen);
     screen = nullptr;
     doubleBuffered = false;

@@ -1,6 +1,6 @@
 // SDLDPY: the one display of the process. It owns the SDL video mode, gives it the
-// caption and shows a finished IMG once per frame through a temporary surface
-// made over the image's own pixels.
+// caption and shows a finished IMG once per frame through a surface laid over the
+// image's own pixels, made once per image and mode.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,10 @@ void SDLDPYSetFullScreen(bool fullScreen);
 void SDLDPYSetMode(SDLDPY* display, int width, int height);
 // Shows the image in the top-left corner of the screen.
 void SDLDPYShowIMG(SDLDPY* display, IMG* image);
+// Makes the surface over the image that showing it uses, ahead of its first
+// showing; the display keeps the surfaces of the last four images shown or
+// attached, until the mode changes.
+void SDLDPYAttachIMG(SDLDPY* display, IMG* image);
 // Frees the record and nulls the caller's pointer and the instance.
 void SDLDPYFree(SDLDPY** display);
 // Returns the instance, or null while no display exists.

@@ -95,6 +95,7 @@ void DemoInit() {
   demo.frame = newImage(demo.display->width, demo.display->height);
   demo.work1 = newImage(DemoWidth, DemoHeight);
   demo.work2 = newImage(DemoWidth, DemoHeight);
+  for (IMG* image : {demo.frame, demo.work1, demo.work2}) SDLDPYAttachIMG(demo.display, image);
   velk::srand(DemoSeed);
 
   demo.wave = CURSORXNew();

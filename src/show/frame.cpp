@@ -68,12 +68,22 @@ void DemoTitleFlash() {
 }
 
 // Glow and blur into the work images, show, then fade or clear the frame image.
+// Only the effects that are on run, each straight from the frame (both at once
+// in one pass); a work image is written in full whenever it is shown, so without
+// effects neither is touched.
 void DemoPresent() {
-  if (demo.glow) IMGFXGlow(demo.frame, demo.work1, 3);
-  else IMGCopyPixels(demo.frame, demo.work1);
-  if (demo.blur) IMGFXBlur(demo.work1, demo.work2);
-  else IMGCopyPixels(demo.work1, demo.work2);
-  SDLDPYShowIMG(demo.display, demo.blur || demo.glow ? demo.work2 : demo.frame);
+  IMG* shown = demo.frame;
+  if (demo.glow && demo.blur) {
+    IMGFXGlowBlur(demo.frame, demo.work2, 3);
+    shown = demo.work2;
+  } else if (demo.glow) {
+    IMGFXGlow(demo.frame, demo.work1, 3);
+    shown = demo.work1;
+  } else if (demo.blur) {
+    IMGFXBlur(demo.frame, demo.work2);
+    shown = demo.work2;
+  }
+  SDLDPYShowIMG(demo.display, shown);
   if (demo.fade) IMGFade(demo.frame, demo.fadeColor);
   else IMGClear(demo.frame);
 }

@@ -1,0 +1,107 @@
+// The shared fixtures of the benchmark files.
+
+#include "bench_fixtures.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/random.h"
+#include "headless/headless.h"
+#include "imaging/img.h"
+#include "platform/fps.h"
+#include "show/demo.h"
+#include "show/frame.h"
+#include "show/scenes.h"
+
+namespace bench {
+namespace {
+
+constexpr int warmFrames = 100;  // frames run before an objects figure is taken
+constexpr size_t page = 4096;
+// Room for a frame and a shift of up to one page within the buffer.
+constexpr size_t bufferBytes = frameBytes + page;
+
+// Made during static initialisation, before any benchmark runs or frees anything.
+uint8_t* const startUpBuffers[2] = {
+    static_cast<uint8_t*>(std::aligned_alloc(page, bufferBytes)),
+    static_cast<uint8_t*>(std::aligned_alloc(page, bufferBytes)),
+};
+
+}  // namespace
+
+void fillPicture(uint32_t* pixels, size_t count, uint32_t seed) {
+  uint32_t s = seed;
+  for (size_t i = 0; i < count; ++i) {
+    s = s * 1664525u + 1013904223u;
+    pixels[i] = s >> 8;
+  }
+}
+
+IMG* newImage() {
+  IMG* image = IMGNew();
+  IMGResize(image, side, side);
+  return image;
+}
+
+Images& images() {
+  static Images made = [] {
+    Images im{newImage(), newImage()};
+    fillPicture(im.source->pixels, framePixels, 1);
+    return im;
+  }();
+  return made;
+}
+
+uint8_t* startUpBuffer(int which) {
+  uint8_t* buffer = startUpBuffers[which];
+  if (buffer == nullptr) std::abort();
+  return buffer;
+}
+
+void startDemo() {
+  static bool started = false;
+  if (started) return;
+  HEADLESSReset();
+  SDL_Init(SDL_INIT_NOPARACHUTE);
+  DemoInit();
+  started = true;
+}
+
+void releaseDemo() {
+  DemoFree();
+  FPSReset();
+  HEADLESSReset();
+}
+
+// Every repetition measures the same frames: the run starts from the seed.
+void startObjects() {
+  startDemo();
+  velk::srand(DemoSeed);
+  SceneObjectsSetup();
+  for (int i = 0; i < warmFrames; ++i) {
+    SceneObjectsMove();
+    SceneObjectsCollide();
+  }
+}
+
+void frameTail(bool flashTitle) {
+  if (flashTitle) DemoTitleFlash();
+  else DemoTitle();
+  DemoPresent();
+  DemoFeedMusic();
+}
+
+void setEffects(const benchmark::State& state, uint32_t fadeColor) {
+  const bool effects = state.range(0) != 0;
+  demo.glow = effects ? 1 : 0;
+  demo.blur = effects ? 1 : 0;
+  demo.fade = 1;
+  demo.fadeColor = fadeColor;
+}
+
+void clearEffects() {
+  demo.glow = 0;
+  demo.blur = 0;
+}
+
+}  // namespace bench

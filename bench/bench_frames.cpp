@@ -1,0 +1,189 @@
+// The objects scene's parts, the showing, the frame tail, whole frames of every
+// scene and the start-up, all on the headless back end.
+
+#include <cstdint>
+
+#include <SDL.h>
+
+#include "bench_fixtures.h"
+#include "effects/lscroll.h"
+#include "foundation/random.h"
+#include "platform/sdldpy.h"
+#include "show/demo.h"
+#include "show/scenes.h"
+
+namespace bench {
+namespace {
+
+// The objects scene's move: 128 objects moved, turned, copied and transformed.
+void BM_SceneObjectsMove(benchmark::State& state) {
+  startObjects();
+  for (auto _ : state) SceneObjectsMove();
+}
+BENCHMARK(BM_SceneObjectsMove);
+
+// The contact test of all 8128 pairs of one frame's copies.
+void BM_SceneObjectsCollide(benchmark::State& state) {
+  startObjects();
+  SceneObjectsMove();
+  for (auto _ : state) SceneObjectsCollide();
+}
+BENCHMARK(BM_SceneObjectsCollide);
+
+// The 128 copies of one frame drawn as stored.
+void BM_SceneObjectsDraw(benchmark::State& state) {
+  startObjects();
+  SceneObjectsMove();
+  SceneObjectsCollide();
+  for (auto _ : state) {
+    SceneObjectsDraw();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SceneObjectsDraw);
+
+// The objects scene's own work of one frame: move, collide, draw.
+void BM_SceneObjectsWork(benchmark::State& state) {
+  startObjects();
+  for (auto _ : state) {
+    SceneObjectsMove();
+    SceneObjectsCollide();
+    SceneObjectsDraw();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SceneObjectsWork);
+
+// The showing of one frame: the blit to the back end's screen.
+void BM_SDLDPYShowIMG(benchmark::State& state) {
+  startDemo();
+  for (auto _ : state) SDLDPYShowIMG(demo.display, demo.frame);
+}
+BENCHMARK(BM_SDLDPYShowIMG);
+
+// The frame tail alone, without and with glow and blur: title, effects, showing,
+// fade, music.
+void BM_FrameTail(benchmark::State& state) {
+  startDemo();
+  setEffects(state, 0x404040u);
+  for (auto _ : state) frameTail(false);
+  clearEffects();
+}
+BENCHMARK(BM_FrameTail)->Arg(0)->Arg(1);
+
+// One words-scene frame: a new word every sixteenth frame, the title flash, the tail.
+void BM_FrameWords(benchmark::State& state) {
+  startDemo();
+  velk::srand(DemoSeed);
+  setEffects(state, 0x030201u);
+  int32_t n = 0;
+  for (auto _ : state) {
+    if (n++ % 16 == 0) SceneWordsDraw();
+    frameTail(true);
+  }
+  clearEffects();
+}
+BENCHMARK(BM_FrameWords)->Arg(0)->Arg(1);
+
+// One objects-scene frame, without and with glow and blur: its own work and the tail.
+void BM_FrameObjects(benchmark::State& state) {
+  startObjects();
+  setEffects(state, 0x404040u);
+  for (auto _ : state) {
+    SceneObjectsMove();
+    SceneObjectsCollide();
+    SceneObjectsDraw();
+    frameTail(false);
+  }
+  clearEffects();
+}
+BENCHMARK(BM_FrameObjects)->Arg(0)->Arg(1);
+
+// Sets the scrollers scene up with the given glyph scale: the first seed from the
+// show's own on whose draws the set-up picks it.
+void startScrollers(int32_t scale) {
+  startDemo();
+  for (uint32_t seed = DemoSeed;; ++seed) {
+    velk::srand(seed);
+    SceneScrollersSetup();
+    if (demo.scrollers[1]->speed == 3 * scale) return;
+  }
+}
+
+// One scrollers-scene frame at glyph scale range(0): the bars, the rows, the tail.
+void BM_FrameScrollers(benchmark::State& state) {
+  startScrollers(static_cast<int32_t>(state.range(0)));
+  demo.glow = 0;
+  demo.blur = 0;
+  demo.fade = 1;
+  for (auto _ : state) {
+    SceneScrollersRaster();
+    SceneScrollersDraw();
+    frameTail(false);
+  }
+}
+BENCHMARK(BM_FrameScrollers)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16);
+
+// The scrollers scene at glyph scale 1 with glow and blur on.
+void BM_FrameScrollersEffects(benchmark::State& state) {
+  startScrollers(1);
+  setEffects(state, demo.fadeColor);
+  for (auto _ : state) {
+    SceneScrollersRaster();
+    SceneScrollersDraw();
+    frameTail(false);
+  }
+  clearEffects();
+}
+BENCHMARK(BM_FrameScrollersEffects)->Arg(1);
+
+// One stars-scene frame, without and with glow and blur: the fields, the shape, the tail.
+void BM_FrameStars(benchmark::State& state) {
+  startDemo();
+  velk::srand(DemoSeed);
+  SceneStarsSetup();
+  setEffects(state, demo.fadeColor);
+  for (auto _ : state) {
+    SceneStarsDraw();
+    SceneStarsShape();
+    frameTail(false);
+  }
+  clearEffects();
+}
+BENCHMARK(BM_FrameStars)->Arg(0)->Arg(1);
+
+// One curves-scene frame, drawn as lines (range 0) or as spokes (range 1), and
+// with glow and blur when range(1) is 1.
+void BM_FrameCurves(benchmark::State& state) {
+  startDemo();
+  velk::srand(DemoSeed);
+  SceneCurvesSetup();
+  const bool effects = state.range(1) != 0;
+  demo.glow = effects ? 1 : 0;
+  demo.blur = effects ? 1 : 0;
+  demo.fade = 1;
+  demo.radials = state.range(0) != 0 ? 1 : 0;
+  for (auto _ : state) {
+    SceneCurvesDraw();
+    frameTail(false);
+  }
+  demo.radials = 0;
+  clearEffects();
+}
+BENCHMARK(BM_FrameCurves)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
+
+// Start-up of every shared object on the headless back end, from nothing.
+void BM_DemoInit(benchmark::State& state) {
+  startDemo();
+  for (auto _ : state) {
+    state.PauseTiming();
+    releaseDemo();
+    SDL_Init(SDL_INIT_NOPARACHUTE);
+    state.ResumeTiming();
+    DemoInit();
+  }
+}
+BENCHMARK(BM_DemoInit)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace bench
