@@ -95,6 +95,14 @@ done
 for program in velk7130 velk7130w velk7130-capture velk7130-sheet; do
   test -x "/usr/games/$program"
 done
+# The installed show, started with no display, says so and stops.
+status=0
+line=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
+  timeout 10 /usr/games/velk7130w 2>&1 >/dev/null | tail -n 1) || status=$?
+if [ "$status" -ne 1 ] || [ "${line#velk7130: cannot start: no display}" = "$line" ]; then
+  echo "package check: velk7130w with no display: status $status, said: $line" >&2
+  exit 1
+fi
 
 # The installed capture, built with the package's flags, makes the very bytes of the
 # project's plain build (whose output the golden tests hold): a stretch of the cycle
@@ -118,4 +126,4 @@ if [ "$installed" != "$plain" ]; then
   echo "package check: the installed capture differs from the plain build ($installed, $plain)" >&2
   exit 1
 fi
-echo "package check: PASS ($deb installs; desktop entries and metadata valid; the installed capture matches the plain build)"
+echo "package check: PASS ($deb installs; desktop entries and metadata valid; no display refused; the installed capture matches the plain build)"
