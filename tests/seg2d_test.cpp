@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "imaging/img.h"
+#include "vector/box2d.h"
 #include "vector/seg2d.h"
 #include "vector/vec2d.h"
 #include "fixtures.h"
@@ -189,6 +191,25 @@ TEST(Seg2dMisuse, EveryRefusedCallReportsOnceAndChangesNothing) {
        [](State& s) { EXPECT_EQ(SEG2DBoxesMeet(nullptr, s.segment), 0); }},
   };
   misuse::expectRefused("SEG2D error\n", rows);
+}
+
+// The union of boxes leaves out the empty box, and the empty box meets no box short
+// of the 32-bit limits.
+TEST(Box2d, EmptyBoxJoinsNothingAndMeetsNothing) {
+  const BOX2D all{INT32_MIN + 1, INT32_MIN + 1, INT32_MAX - 1, INT32_MAX - 1};
+  EXPECT_FALSE(BOX2DMeet(BOX2DEmpty, all));
+  EXPECT_FALSE(BOX2DMeet(all, BOX2DEmpty));
+  BOX2D box = BOX2DEmpty;
+  BOX2DAddBox(box, BOX2DEmpty);
+  EXPECT_FALSE(BOX2DMeet(box, all));
+  BOX2DAddPoint(box, 3, -2);
+  BOX2DAddBox(box, BOX2DEmpty);
+  EXPECT_EQ((std::pair{box.left, box.top}), (std::pair{3, -2}));
+  EXPECT_EQ((std::pair{box.right, box.bottom}), (std::pair{3, -2}));
+  BOX2DAddBox(box, BOX2D{-1, 5, 0, 7});
+  EXPECT_EQ((std::pair{box.left, box.top}), (std::pair{-1, -2}));
+  EXPECT_EQ((std::pair{box.right, box.bottom}), (std::pair{3, 7}));
+  EXPECT_TRUE(BOX2DMeet(box, BOX2D{3, 7, 9, 9}));
 }
 
 }  // namespace

@@ -53,4 +53,24 @@ TEST(Sine, FirstQuarterFollowsTheRoundingRule) {
   }
 }
 
+// Any angle reads the table at its low ten bits; the cosine is a quarter turn on.
+TEST(Sine, SineAndCosineOfAnyAngle) {
+  struct Case {
+    int32_t angle;
+    int32_t sine;
+    int32_t cosine;
+  };
+  const Case cases[] = {
+      {0, 0, 32766},          {256, 32766, 0},       {512, 0, -32766},
+      {768, -32766, 0},       {1024 + 64, 12539, SINETable[320]},
+      {-1, SINETable[1023], SINETable[255]},         {-256, -32766, 0},
+      {INT32_MIN, 0, 32766},  {INT32_MAX, SINETable[1023], SINETable[255]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.angle);
+    EXPECT_EQ(SINESin(c.angle), c.sine);
+    EXPECT_EQ(SINECos(c.angle), c.cosine);
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "foundation/fixed.h"
 #include "imaging/img.h"
 #include "foundation/list.h"
 #include "foundation/random.h"
@@ -19,30 +20,21 @@
 namespace {
 
 constexpr int32_t newSize = 256;
-constexpr int32_t newRadiusSpeed = 0x80000;    // 8.0 table steps per frame
+// The phases, speeds and steps count table steps in 16.16.
+constexpr int32_t newRadiusSpeed = FIXEDFrom(8);  // per frame
 constexpr int32_t newAmplitude = 128;
-constexpr int32_t newRadiusStep = 0x500000;    // 80.0 table steps per point
+constexpr int32_t newRadiusStep = FIXEDFrom(80);  // per point
 constexpr uint32_t newColor = 0xFFFFFF;
-constexpr int32_t newAngleSpeed = 0x100000;    // 16.0
+constexpr int32_t newAngleSpeed = FIXEDFrom(16);
 constexpr int32_t newRadius = 128;
-constexpr int32_t newAngleStep = 0x200000;     // 32.0
+constexpr int32_t newAngleStep = FIXEDFrom(32);
 constexpr int32_t newCount = 64;
-
-// A whole number of table steps as a 16.16 value.
-int32_t toFixed(int32_t steps) {
-  return static_cast<int32_t>(static_cast<uint32_t>(steps) << 16);
-}
-
-// The table entry at the integer part of a 16.16 phase, plus quarter turns.
-int32_t sine(int32_t phase, int32_t offset = 0) {
-  return SINETable[static_cast<size_t>(((phase >> 16) + offset) & SINEMask)];
-}
 
 // value * sine >> 16: scales a length by a table entry (about half of it at the peak).
 int32_t scaled(int32_t tableValue, int32_t value) { return WRAPMul(tableValue, value) >> 16; }
 
 // An odd whole number of steps from a random draw: (r & mask) * 2 - bias.
-int32_t oddSteps(int32_t mask, int32_t bias) { return toFixed((velk::rand() & mask) * 2 - bias); }
+int32_t oddSteps(int32_t mask, int32_t bias) { return FIXEDFrom((velk::rand() & mask) * 2 - bias); }
 
 // The segment at index i of the curve's list.
 SEG2D* segmentAt(const CSINE* curve, int32_t i) {
@@ -154,10 +146,10 @@ void CSINEUpdate(CSINE* curve) {
   int32_t centreY = WRAPAdd(curve->height >> 1, curve->y);
   int32_t n = curve->segments->count;
   for (int32_t i = 0; i < n; ++i) {
-    int32_t r = WRAPAdd(curve->radius, scaled(sine(a), curve->radiusAmplitude));
+    int32_t r = WRAPAdd(curve->radius, scaled(SINESin(FIXEDWhole(a)), curve->radiusAmplitude));
     VEC2D* point = segmentAt(curve, i)->start;
-    point->x = WRAPAdd(centreX, scaled(sine(b), r));
-    point->y = WRAPAdd(centreY, scaled(sine(b, SINECount / 4), r));
+    point->x = WRAPAdd(centreX, scaled(SINESin(FIXEDWhole(b)), r));
+    point->y = WRAPAdd(centreY, scaled(SINECos(FIXEDWhole(b)), r));
     a = WRAPAdd(a, curve->radiusStep);
     b = WRAPAdd(b, curve->angleStep);
   }

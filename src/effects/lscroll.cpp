@@ -19,20 +19,12 @@ namespace {
 
 constexpr int32_t newSpeed = 1;
 
-// The writer's cell width, read afresh so a change of scale applies at once; 0 when
-// the writer lacks its vectors or its scale or advance is 0.
-int32_t cellOf(const LFONT* writer) {
-  if (writer->advance == nullptr || writer->scale == nullptr) return 0;
-  return static_cast<int32_t>(static_cast<uint32_t>(writer->advance->x) *
-                              static_cast<uint32_t>(writer->scale->x));
-}
-
 // True when the scroller has a text the cursor can walk (an empty one cannot wrap)
 // and a writer with a usable cell.
 bool canScroll(const LSCROLL* scroller) {
   if (scroller == nullptr || scroller->text == nullptr) return false;
   if (scroller->cursor == nullptr || scroller->cursor->length < 1) return false;
-  return scroller->writer != nullptr && cellOf(scroller->writer) != 0;
+  return scroller->writer != nullptr && LFONTCellWidth(scroller->writer) != 0;
 }
 
 // Moves the cursor by step characters.
@@ -85,7 +77,7 @@ void LSCROLLSetText(LSCROLL* scroller, const char* text, LFONT* writer, IMG* tar
 // one whole cell, which the next forward step carries on.
 void LSCROLLStep(LSCROLL* scroller) {
   if (!canScroll(scroller)) { LSCROLLError(); return; }
-  int32_t cell = cellOf(scroller->writer);
+  int32_t cell = LFONTCellWidth(scroller->writer);
   int32_t offset = WRAPAdd(scroller->offset, scroller->speed);
   if (offset >= cell) {
     stepCursor(scroller->cursor, offset / cell);
@@ -109,7 +101,7 @@ void LSCROLLDraw(LSCROLL* scroller) {
   writer->position->x = WRAPSub(scroller->x, scroller->offset);
   writer->position->y = scroller->y;
   writer->target = scroller->target;
-  int32_t n = scroller->width / cellOf(writer) + 2;
+  int32_t n = scroller->width / LFONTCellWidth(writer) + 2;
   CURSORSave(cursor);
   cursor->step = 1;
   for (int32_t i = 0; i < n; ++i) {

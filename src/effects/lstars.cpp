@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "foundation/fixed.h"
 #include "imaging/img.h"
 #include "foundation/random.h"
 #include "foundation/wrap.h"
@@ -15,24 +16,19 @@
 namespace {
 
 constexpr int32_t newSize = 256;
-constexpr int32_t newSpeedY = 0x10000;  // one pixel per frame downwards
+constexpr int32_t newSpeedY = FIXEDOne;  // one pixel per frame downwards
 constexpr uint32_t newColor = 0xFFFFFF;
 constexpr int32_t newCount = 16;
 
-// A whole pixel as 16.16, wrapping like the other arithmetic.
-int32_t toFixed(int32_t pixels) {
-  return static_cast<int32_t>(static_cast<uint32_t>(pixels) << 16);
-}
-
 // The streak length in whole pixels for a 16.16 speed: two frames of movement.
-int32_t margin(int32_t speed) { return WRAPAdd(speed, speed) >> 16; }
+int32_t margin(int32_t speed) { return FIXEDWhole(WRAPAdd(speed, speed)); }
 
 // Puts a coordinate that has gone a margin past either edge of 0..size-1 just
 // outside the opposite edge, dropping its fraction.
 int32_t wrap(int32_t position, int32_t size, int32_t margin) {
-  int32_t pixel = position >> 16;
-  if (pixel < -margin) return toFixed(WRAPAdd(size, margin - 1));
-  if (pixel >= WRAPAdd(size, margin)) return toFixed(1 - margin);
+  int32_t pixel = FIXEDWhole(position);
+  if (pixel < -margin) return FIXEDFrom(WRAPAdd(size, margin - 1));
+  if (pixel >= WRAPAdd(size, margin)) return FIXEDFrom(1 - margin);
   return position;
 }
 
@@ -86,8 +82,8 @@ void LSTARSScatterOne(LSTARS* field, int32_t index) {
   if (index < 0 || index >= field->count) { LSTARSError(); return; }
   int32_t x = velk::rand() % field->width;
   int32_t y = velk::rand() % field->height;
-  field->stars[2 * index] = toFixed(x);
-  field->stars[2 * index + 1] = toFixed(y);
+  field->stars[2 * index] = FIXEDFrom(x);
+  field->stars[2 * index + 1] = FIXEDFrom(y);
 }
 
 // Moves every star by the speed and wraps those whose streak has left the area.
@@ -114,7 +110,8 @@ void LSTARSDraw(LSTARS* field, IMG* image) {
   for (int32_t i = field->count - 1; i >= 0; --i) {
     int32_t x = field->stars[2 * i];
     int32_t y = field->stars[2 * i + 1];
-    IMGLine(image, x >> 16, y >> 16, WRAPSub(x, backX) >> 16, WRAPSub(y, backY) >> 16, field->color);
+    IMGLine(image, FIXEDWhole(x), FIXEDWhole(y), FIXEDWhole(WRAPSub(x, backX)),
+            FIXEDWhole(WRAPSub(y, backY)), field->color);
   }
 }
 

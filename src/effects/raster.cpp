@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/wrap.h"
 #include "imaging/img.h"
 #include "foundation/report.h"
 
@@ -23,8 +24,7 @@ uint32_t* newTable(int32_t count) {
 // The table index of column x: (phase + x) mod count, kept in 0..count-1 whatever
 // the sign of phase, so the table is never read outside its entries.
 int32_t entryOf(int32_t phase, int32_t x, int32_t count) {
-  int64_t index = (static_cast<int64_t>(phase) + x) % count;
-  return static_cast<int32_t>(index < 0 ? index + count : index);
+  return WRAPMod(int64_t{phase} + x, count);
 }
 
 }  // namespace

@@ -45,9 +45,7 @@ void CURSORSet(CURSOR* cursor, const char* text, int32_t length, int32_t step) {
 void CURSORStep(CURSOR* cursor) {
   if (cursor == nullptr) { CURSORError(); return; }
   if (cursor->length <= 0) { CURSORError(); return; }
-  int32_t position = WRAPAdd(cursor->position, cursor->step) % cursor->length;
-  if (position < 0) position += cursor->length;
-  cursor->position = position;
+  cursor->position = WRAPMod(WRAPAdd(cursor->position, cursor->step), cursor->length);
 }
 
 // Keeps the position for a later CURSORRestore.

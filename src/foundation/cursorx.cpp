@@ -15,13 +15,6 @@ constexpr int32_t defaultSize = 1024;
 constexpr int32_t defaultStep = 1;
 constexpr int32_t defaultOffsetStep = 2;
 
-// x reduced into 0..size-1 for a positive size: the same result as adding or
-// subtracting size until it fits, in constant time for any step.
-int32_t wrap(int32_t x, int32_t size) {
-  int32_t r = x % size;
-  return r < 0 ? r + size : r;
-}
-
 }  // namespace
 
 // Creates a cursor of size 1024, step 1, offset step 2.
@@ -46,7 +39,7 @@ void CURSORXFree(CURSORX** cursor) {
 int32_t CURSORXStep(CURSORX* cursor) {
   if (cursor == nullptr) { CURSORXError(); return 0; }
   if (cursor->size < 1) { CURSORXError(); return 0; }
-  cursor->position = wrap(WRAPAdd(cursor->position, cursor->step), cursor->size);
+  cursor->position = WRAPMod(WRAPAdd(cursor->position, cursor->step), cursor->size);
   CURSORXUpdate(cursor);
   return cursor->value;
 }
@@ -71,10 +64,7 @@ int32_t CURSORXSetOffset(CURSORX* cursor, int32_t offset) {
 void CURSORXUpdate(CURSORX* cursor) {
   if (cursor == nullptr) { CURSORXError(); return; }
   if (cursor->size == 0) { CURSORXError(); return; }
-  // The remainder is taken in 64 bits so that a size of -1 cannot overflow it.
-  int64_t value = static_cast<int64_t>(WRAPAdd(cursor->position, cursor->offset)) % cursor->size;
-  if (value < 0) value += cursor->size;
-  cursor->value = static_cast<int32_t>(value);
+  cursor->value = WRAPMod(WRAPAdd(cursor->position, cursor->offset), cursor->size);
 }
 
 // Reports a misuse of a wave cursor.

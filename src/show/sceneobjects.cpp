@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 
+#include "vector/box2d.h"
 #include "show/demo.h"
 #include "show/frame.h"
 #include "foundation/list.h"
@@ -26,20 +26,10 @@ OBJ2D* drawn[slots];   // rebuilt from the object every frame, in image coordina
 VEC2D velocity[slots];
 int32_t spin[slots];
 
-// The box around every stroke of a drawn copy, edges included. A copy without
-// a stroke that has both ends gets an inverted box (left beyond right): it
-// cannot touch anything, and a pair the sweep lets through still gets the full
-// test.
-struct Box {
-  int32_t left;
-  int32_t top;
-  int32_t right;
-  int32_t bottom;
-};
-
-// The box of each drawn copy, made wherever the copy's points change (set-up and
-// move) while they are still in the cache; the collision pass only reads them.
-Box boxes[slots];
+// The box around every stroke of each drawn copy, made wherever the copy's points
+// change (set-up and move) while they are still in the cache; the collision pass
+// only reads them. A copy without a point keeps the empty box and touches nothing.
+BOX2D boxes[slots];
 // The copies by the left edge of their boxes, always an order of 0 to 127. Kept
 // from frame to frame, when the copies have hardly moved, so that sorting it
 // again costs little.
@@ -65,16 +55,13 @@ int32_t wrap(int32_t value, int32_t extent) {
 
 // The box of a copy from its points: the point list holds the ends of every
 // stroke, and a point whose stroke lacks its other end only widens the box.
-Box boxOf(const OBJ2D* copy) {
-  Box box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+BOX2D boxOf(const OBJ2D* copy) {
+  BOX2D box = BOX2DEmpty;
   const LIST* points = copy != nullptr ? copy->points : nullptr;
   for (int32_t k = 0; points != nullptr && k < points->count; ++k) {
     const auto* p = static_cast<const VEC2D*>(points->items[k]);
     if (p == nullptr) continue;
-    box.left = std::min(box.left, p->x);
-    box.right = std::max(box.right, p->x);
-    box.top = std::min(box.top, p->y);
-    box.bottom = std::max(box.bottom, p->y);
+    BOX2DAddPoint(box, p->x, p->y);
   }
   return box;
 }
@@ -181,10 +168,9 @@ void SceneObjectsCollide() {
   // Sweep from left to right: the boxes whose left edge lies within a box's
   // columns are the only ones that can share a column with it.
   for (int32_t a = 0; a < objects; ++a) {
-    const Box& box = boxes[byLeft[a]];
+    const BOX2D& box = boxes[byLeft[a]];
     for (int32_t b = a + 1; b < objects && boxes[byLeft[b]].left <= box.right; ++b) {
-      const Box& other = boxes[byLeft[b]];
-      if (other.top > box.bottom || other.bottom < box.top) continue;
+      if (!BOX2DMeet(box, boxes[byLeft[b]])) continue;
       const int32_t i = std::min(byLeft[a], byLeft[b]);
       const int32_t j = std::max(byLeft[a], byLeft[b]);
       if (drawn[i] == nullptr || drawn[j] == nullptr) continue;

@@ -80,7 +80,7 @@ void SceneScrollersRaster() {
   for (int32_t i = 0; i < bars; ++i) {
     const int32_t v = CURSORXNextOffset(demo.wave);
     // The product stays within 32 bits (254 * 32766); >> rounds towards minus infinity.
-    const int32_t x = ((amplitude * SINETable[v & SINEMask]) >> 16) + (height >> 1);
+    const int32_t x = ((amplitude * SINESin(v)) >> 16) + (height >> 1);
     if (x >= 0 && x < raster->count) raster->colors[x] = gradient[i];
   }
   CURSORXStep(demo.wave);

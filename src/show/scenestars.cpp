@@ -3,6 +3,7 @@
 // flickers at random places, once at normal size and once at a random size.
 
 #include "show/demo.h"
+#include "foundation/fixed.h"
 #include "platform/fps.h"
 #include "show/frame.h"
 #include "vector/lfont.h"
@@ -56,7 +57,7 @@ void SceneStarsSetup() {
   for (int32_t n = layers - 1; n >= 0; --n) {
     LSTARS* field = static_cast<LSTARS*>(LISTGet(fields, n));
     if (field == nullptr) continue;
-    field->speedY = (n + 1) << 16;
+    field->speedY = FIXEDFrom(n + 1);
     LSTARSSetCount(field, (9 - n) * 16);
     field->width = DemoWidth;
     field->height = DemoHeight;

@@ -13,6 +13,7 @@
 #include "foundation/random.h"
 #include "vector/vec2d.h"
 #include "foundation/report.h"
+#include "foundation/wrap.h"
 
 namespace {
 
@@ -39,9 +40,7 @@ void draw(LFONT* writer, OBJ2D* glyph) {
   glyph->angle = writer->angle;
   VEC2DCopy(writer->position, glyph->position);
   OBJ2DDrawTransformed(glyph, writer->target);
-  const uint32_t step = static_cast<uint32_t>(writer->advance->x) *
-                        static_cast<uint32_t>(writer->scale->x);
-  writer->position->x = static_cast<int32_t>(static_cast<uint32_t>(writer->position->x) + step);
+  writer->position->x = WRAPAdd(writer->position->x, LFONTCellWidth(writer));
 }
 
 // Draws the nibble as 0-9 or A-F.
@@ -79,6 +78,12 @@ void LFONTFree(LFONT** writer) {
   if ((*writer)->scale != nullptr) VEC2DFree(&(*writer)->scale);
   std::free(*writer);
   *writer = nullptr;
+}
+
+// Read afresh at every use, so a change of scale applies at once.
+int32_t LFONTCellWidth(const LFONT* writer) {
+  if (writer == nullptr || writer->advance == nullptr || writer->scale == nullptr) return 0;
+  return WRAPMul(writer->advance->x, writer->scale->x);
 }
 
 // Draws the current character; a missing glyph draws nothing and keeps the pen.

@@ -23,6 +23,8 @@ struct LFONT {
 LFONT* LFONTNew();
 // Frees the three vectors and the record (not glyphs or target); nulls the pointer.
 void LFONTFree(LFONT** writer);
+// The width of one cell, advance times scale, wrapping; 0 without those two vectors.
+int32_t LFONTCellWidth(const LFONT* writer);
 // Draws glyph character at the pen, then advances the pen.
 void LFONTPutChar(LFONT* writer);
 // Gives the glyph a random light colour (one draw), then draws it as LFONTPutChar.

@@ -4,10 +4,10 @@
 
 #include "vector/obj2d.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
+#include "vector/box2d.h"
 #include "imaging/img.h"
 #include "foundation/list.h"
 #include "vector/seg2d.h"
@@ -22,20 +22,12 @@ namespace {
 // built-in shape has segments.
 constexpr int32_t keptBoxes = 64;
 
-// The bounding box of one segment or of several, edges included.
-struct Box {
-  int32_t left;
-  int32_t top;
-  int32_t right;
-  int32_t bottom;
-};
-
 // The boxes of up to keptBoxes whole segments of one object, in list order, and
 // the box around all of its whole segments.
 struct Boxes {
   int32_t count;  // whole segments seen
-  Box cover;
-  Box kept[keptBoxes];
+  BOX2D cover;
+  BOX2D kept[keptBoxes];
 };
 
 // The point or segment at index, or null outside the list or for an empty entry.
@@ -89,9 +81,8 @@ struct Transform {
 Transform transformOf(const OBJ2D* object) {
   const VEC2D& scale = *object->scale;
   if (object->angle == 0) return Transform{false, scale.x, 0, 0, scale.y, *object->position};
-  const auto a = static_cast<uint32_t>(object->angle);
-  const int32_t s = SINETable[a & SINEMask];
-  const int32_t c = SINETable[(a + 256u) & SINEMask];
+  const int32_t s = SINESin(object->angle);
+  const int32_t c = SINECos(object->angle);
   return Transform{true,
                    WRAPMul(c, scale.x), WRAPMul(-s, scale.y),
                    WRAPMul(s, scale.x), WRAPMul(c, scale.y),
@@ -110,32 +101,14 @@ void transformPoint(VEC2D* p, const Transform& t) {
   p->y = WRAPAdd(y, t.offset.y);
 }
 
-// The box of a segment with both ends; false for a missing segment or end.
-bool boxOf(const SEG2D* segment, Box& box) {
-  if (segment == nullptr || segment->start == nullptr || segment->end == nullptr) return false;
-  const VEC2D& a = *segment->start;
-  const VEC2D& b = *segment->end;
-  box = Box{a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y};
-  return true;
-}
-
-// The inclusive overlap test of SEG2DBoxesMeet.
-bool meet(const Box& a, const Box& b) {
-  return b.left <= a.right && b.right >= a.left && b.top <= a.bottom && b.bottom >= a.top;
-}
-
 // Gathers the boxes of the whole segments of the list; false when there is none.
 bool gather(const LIST* segments, Boxes& boxes) {
   boxes.count = 0;
-  Box& cover = boxes.cover;
-  cover = Box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  boxes.cover = BOX2DEmpty;
   for (int32_t i = 0; i < segments->count; ++i) {
-    Box box{};
-    if (!boxOf(static_cast<const SEG2D*>(segments->items[i]), box)) continue;
-    cover.left = box.left < cover.left ? box.left : cover.left;
-    cover.top = box.top < cover.top ? box.top : cover.top;
-    cover.right = box.right > cover.right ? box.right : cover.right;
-    cover.bottom = box.bottom > cover.bottom ? box.bottom : cover.bottom;
+    BOX2D box{};
+    if (!BOX2DOfSegment(static_cast<const SEG2D*>(segments->items[i]), box)) continue;
+    BOX2DAddBox(boxes.cover, box);
     if (boxes.count < keptBoxes) boxes.kept[boxes.count] = box;
     boxes.count += 1;
   }
@@ -144,15 +117,18 @@ bool gather(const LIST* segments, Boxes& boxes) {
 
 // True when the box meets the box of a whole segment of the list, read from the
 // gathered boxes as far as they were kept.
-bool meetsAny(const Box& box, const LIST* segments, const Boxes& boxes) {
+bool meetsAny(const BOX2D& box, const LIST* segments, const Boxes& boxes) {
   if (boxes.count <= keptBoxes) {
     for (int32_t j = 0; j < boxes.count; ++j)
-      if (meet(box, boxes.kept[j])) return true;
+      if (BOX2DMeet(box, boxes.kept[j])) return true;
     return false;
   }
   for (int32_t j = 0; j < segments->count; ++j) {
-    Box other{};
-    if (boxOf(static_cast<const SEG2D*>(segments->items[j]), other) && meet(box, other)) return true;
+    BOX2D other{};
+    if (BOX2DOfSegment(static_cast<const SEG2D*>(segments->items[j]), other) &&
+        BOX2DMeet(box, other)) {
+      return true;
+    }
   }
   return false;
 }
@@ -164,8 +140,9 @@ bool segmentsMeet(const LIST* a, const LIST* b) {
   Boxes boxesB;
   if (!gather(b, boxesB)) return false;
   for (int32_t i = 0; i < a->count; ++i) {
-    Box boxA{};
-    if (!boxOf(static_cast<const SEG2D*>(a->items[i]), boxA) || !meet(boxA, boxesB.cover)) continue;
+    BOX2D boxA{};
+    if (!BOX2DOfSegment(static_cast<const SEG2D*>(a->items[i]), boxA)) continue;
+    if (!BOX2DMeet(boxA, boxesB.cover)) continue;
     if (meetsAny(boxA, b, boxesB)) return true;
   }
   return false;

@@ -4,10 +4,10 @@
 
 #include "vector/seg2d.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "vector/box2d.h"
 #include "imaging/img.h"
 #include "vector/vec2d.h"
 #include "foundation/report.h"
@@ -83,14 +83,9 @@ void SEG2DTranslate(SEG2D* segment, const VEC2D* offset) {
 
 // Inclusive bounding-box overlap: boxes sharing only an edge or a corner meet.
 int32_t SEG2DBoxesMeet(const SEG2D* a, const SEG2D* b) {
-  if (!whole(a) || !whole(b)) { SEG2DError(); return 0; }
-  const auto [axMin, axMax] = std::minmax(a->start->x, a->end->x);
-  const auto [ayMin, ayMax] = std::minmax(a->start->y, a->end->y);
-  const auto [bxMin, bxMax] = std::minmax(b->start->x, b->end->x);
-  const auto [byMin, byMax] = std::minmax(b->start->y, b->end->y);
-  if (bxMin > axMax || bxMax < axMin) return 0;
-  if (byMin > ayMax || byMax < ayMin) return 0;
-  return 1;
+  BOX2D boxA{}, boxB{};
+  if (!BOX2DOfSegment(a, boxA) || !BOX2DOfSegment(b, boxB)) { SEG2DError(); return 0; }
+  return BOX2DMeet(boxA, boxB) ? 1 : 0;
 }
 
 // Reports a misuse.

@@ -64,8 +64,8 @@ void VEC2DMul(VEC2D* target, const VEC2D* factors) {
 void VEC2DRotate(VEC2D* target, int32_t angle) {
   if (target == nullptr) { VEC2DError(); return; }
   if (angle == 0) return;
-  const int32_t s = SINETable[static_cast<uint32_t>(angle) & SINEMask];
-  const int32_t c = SINETable[(static_cast<uint32_t>(angle) + 256u) & SINEMask];
+  const int32_t s = SINESin(angle);
+  const int32_t c = SINECos(angle);
   const int32_t x = target->x;
   const int32_t y = target->y;
   target->x = WRAPSub(WRAPMul(c, x), WRAPMul(s, y)) >> 15;
