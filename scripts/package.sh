@@ -4,8 +4,8 @@
 # staging tree, stripped as Debian strips, its Depends computed by dpkg-shlibdeps
 # and its control file made by dpkg-gencontrol from packaging/debian/.
 # With --check it also installs the package with apt-get, validates the installed
-# desktop entries and AppStream metadata, and compares the installed capture tool's
-# output with the golden values.
+# desktop entries and AppStream metadata, starts the installed show with no display
+# and compares the installed capture tool's output with the plain build's.
 # VELK_JOBS sets the build's parallel jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,7 +45,8 @@ for program in "$stage"/usr/games/*; do
 done
 doc=$stage/usr/share/doc/velk7130
 mkdir -p "$doc"
-{ cat packaging/debian/copyright-header; sed 's/^$/./; s/^/ /' LICENSE; } > "$doc/copyright"
+# The machine-readable copyright file: the header, then the licence's own words.
+{ cat packaging/debian/copyright-header; sed -n '/^Permission/,$ { s/^$/./; s/^/ /; p }' LICENSE; } > "$doc/copyright"
 gzip -9nc packaging/debian/changelog > "$doc/changelog.Debian.gz"
 mkdir -p "$stage/usr/share/lintian/overrides"
 cp packaging/debian/lintian-overrides "$stage/usr/share/lintian/overrides/velk7130"
