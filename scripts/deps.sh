@@ -29,7 +29,7 @@ sdl_package() {
   fi
 }
 
-BUILD_PACKAGES=(g++ make cmake pkg-config "$(sdl_package)" libpng-dev)
+BUILD_PACKAGES=(g++ make cmake pkg-config "$(sdl_package)" libpng-dev zlib1g-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev appstream desktop-file-utils)
 
 # The tree scripts/run.sh, scripts/test.sh and scripts/golden.sh share. They all

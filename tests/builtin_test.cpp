@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <zlib.h>
 
 #include "show/builtin.h"
 #include "foundation/list.h"
@@ -44,6 +49,56 @@ void expectWhiteOnGrid(const LIST* list) {
           << "(" << p->x << ", " << p->y << ")";
     }
   }
+}
+
+// The whole file data/NAME as it stands in the source tree.
+std::string dataFile(const char* name) {
+  std::ifstream in(std::string(VELK_SOURCE_DIR) + "/data/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(BuiltinText, RestoredTextsAreTheFilesOfData) {
+  const std::pair<const char*, const char*> texts[] = {
+      {"font.txt", BUILTINFont}, {"shapes.txt", BUILTINShapes}, {"scroll.txt", BUILTINScroll}};
+  for (const auto& [name, text] : texts) {
+    SCOPED_TRACE(name);
+    const std::string file = dataFile(name);
+    ASSERT_FALSE(file.empty());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text), file);
+  }
+}
+
+// A gzip stream of the text, as the build stores it.
+std::vector<unsigned char> gzipped(const std::string& text) {
+  std::vector<unsigned char> out(text.size() + 64);
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  stream.next_in = reinterpret_cast<unsigned char*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+TEST(BuiltinText, RestoreGivesTheTextOrEndsWithALine) {
+  const std::string text = "{ tick segment 0,0 1,1 }\n";
+  std::vector<unsigned char> packed = gzipped(text);
+  std::vector<char> restored(text.size() + 1, 'x');
+  EXPECT_EQ(std::string(BUILTINRestore(packed.data(), packed.size(), restored.data(), text.size(), "tick")), text);
+  // A stream that is cut short, one of another length, and one damaged inside.
+  EXPECT_EXIT(BUILTINRestore(packed.data(), packed.size() / 2, restored.data(), text.size(), "cut.txt"),
+              testing::ExitedWithCode(1), "cannot restore the built-in text cut.txt");
+  EXPECT_EXIT(BUILTINRestore(packed.data(), packed.size(), restored.data(), text.size() - 1, "long.txt"),
+              testing::ExitedWithCode(1), "long.txt");
+  packed[packed.size() / 2] ^= 0x55;
+  EXPECT_EXIT(BUILTINRestore(packed.data(), packed.size(), restored.data(), text.size(), "bad.txt"),
+              testing::ExitedWithCode(1), "bad.txt");
 }
 
 class Builtin : public testing::Test {
