@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "imaging/img.h"
@@ -12,6 +15,8 @@
 #include "foundation/random.h"
 #include "vector/seg2d.h"
 #include "vector/vec2d.h"
+#include "fixtures.h"
+#include "misuse.h"
 
 namespace {
 
@@ -229,22 +234,33 @@ TEST(CsineTest, RadialsStartAtTheImageCentreUntilTheNextUpdate) {
   CSINEFree(&curve);
 }
 
-TEST(CsineTest, RefusedArgumentsChangeNothing) {
+// A new curve and a 16 x 16 image, for the refused calls to leave alone.
+struct CurveState {
   CSINE* curve = CSINENew();
-  LIST* segments = curve->segments;
-  CSINESetCount(curve, -1);
-  EXPECT_EQ(curve->segments, segments);
-  EXPECT_EQ(curve->segments->count, 64);
-  CSINEDrawCurve(curve, nullptr);
-  CSINEDrawRadials(curve, nullptr);
-  CSINEUpdate(nullptr);
-  CSINERandomize(nullptr);
-  CSINESetColor(nullptr, 1);
-  CSINEFreeSegments(nullptr);
-  CSINEFree(nullptr);
-  CSINEFree(&curve);
-  CSINEFree(&curve);
-  EXPECT_EQ(curve, nullptr);
+  fixtures::Image image{16, 16};
+  ~CurveState() { CSINEFree(&curve); }
+  auto snapshot() const {
+    return std::make_tuple(misuse::bytesOf(*curve), points(curve), fixtures::lit(image.img));
+  }
+};
+
+TEST(CsineMisuse, EveryRefusedCallReportsOnceAndChangesNothing) {
+  using State = CurveState;
+  const misuse::Row<State> rows[] = {
+      {"CSINEFree(null)", [](State&) { CSINEFree(nullptr); }},
+      {"CSINEFree(&null)", [](State&) { CSINE* none = nullptr; CSINEFree(&none); }},
+      {"CSINERandomize(null)", [](State&) { CSINERandomize(nullptr); }},
+      {"CSINESetCount(null, 3)", [](State&) { CSINESetCount(nullptr, 3); }},
+      {"CSINESetCount(curve, -1)", [](State& s) { CSINESetCount(s.curve, -1); }},
+      {"CSINESetColor(null, 1)", [](State&) { CSINESetColor(nullptr, 1); }},
+      {"CSINEUpdate(null)", [](State&) { CSINEUpdate(nullptr); }},
+      {"CSINEDrawCurve(curve, null)", [](State& s) { CSINEDrawCurve(s.curve, nullptr); }},
+      {"CSINEDrawCurve(null, image)", [](State& s) { CSINEDrawCurve(nullptr, s.image.img); }},
+      {"CSINEDrawRadials(curve, null)", [](State& s) { CSINEDrawRadials(s.curve, nullptr); }},
+      {"CSINEDrawRadials(null, image)", [](State& s) { CSINEDrawRadials(nullptr, s.image.img); }},
+      {"CSINEFreeSegments(null)", [](State&) { CSINEFreeSegments(nullptr); }},
+  };
+  misuse::expectRefused("CSINE error\n", rows);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Small fixtures shared by the test suites: an image that frees itself, the set of
-// lit pixels of an image, and a key press for the show's next key poll.
+// Small fixtures shared by the test suites: an image that frees itself, a line-font
+// writer with its own font and target, the set of lit pixels of an image, and a key
+// press for the show's next key poll.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,10 @@
 
 #include <SDL.h>
 
+#include "foundation/list.h"
 #include "imaging/img.h"
+#include "vector/lfont.h"
+#include "vector/obj2d.h"
 
 namespace fixtures {
 
@@ -25,6 +29,26 @@ struct Image {
   }
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
+};
+
+// A line-font writer drawing the glyphs of its own font into its own image; frees
+// the writer, the font (a list of objects, as the parser makes) and the image.
+struct Writer {
+  LIST* font;
+  Image image;
+  LFONT* writer;
+  Writer(LIST* glyphs, int32_t width, int32_t height)
+      : font(glyphs), image(width, height), writer(LFONTNew()) {
+    if (writer == nullptr) return;
+    writer->glyphs = font;
+    writer->target = image.img;
+  }
+  ~Writer() {
+    if (writer != nullptr) LFONTFree(&writer);
+    if (font != nullptr) OBJ2DFreeParsed(&font);
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
 };
 
 using Pixels = std::set<std::pair<int32_t, int32_t>>;  // (x, y)

@@ -20,6 +20,7 @@
 #include "vector/shapetext.h"
 #include "vector/vec2d.h"
 #include "fixtures.h"
+#include "misuse.h"
 
 namespace {
 
@@ -40,34 +41,24 @@ std::string codedFontText() {
   return text;
 }
 
-class Writer : public testing::Test {
- protected:
-  void SetUp() override {
-    font = OBJ2DParse(codedFontText().c_str());
-    image = IMGNew();
-    IMGResize(image, 256, 256);
-    writer = LFONTNew();
-    writer->glyphs = font;
-    writer->target = image;
-  }
-  void TearDown() override {
-    LFONTFree(&writer);
-    IMGFree(&image);
-    OBJ2DFreeParsed(&font);
-  }
+// The coded font over a 256 x 256 image.
+struct CodedWriter : fixtures::Writer {
+  CodedWriter() : fixtures::Writer(OBJ2DParse(codedFontText().c_str()), 256, 256) {}
   // The characters drawn on row 0, one per 16-pixel cell, up to the first blank cell.
   std::string row() const {
     std::string out;
-    for (int32_t x = 0; x < image->width; x += 16) {
-      const uint32_t code = IMGGetPixel(image, x, 0);
+    for (int32_t x = 0; x < image.img->width; x += 16) {
+      const uint32_t code = IMGGetPixel(image.img, x, 0);
       if (code == 0) break;
       out += static_cast<char>(code);
     }
     return out;
   }
-  LIST* font = nullptr;
-  IMG* image = nullptr;
-  LFONT* writer = nullptr;
+};
+
+class Writer : public testing::Test, public CodedWriter {
+ protected:
+  IMG* const target = image.img;
 };
 
 TEST(Lfont, NewWriterStartsAtTheOriginWithSixteenPixelCells) {
@@ -95,8 +86,8 @@ TEST_F(Writer, StringStopsAtLineFeedAndTakesBytesUnsigned) {
   // Space, control codes and codes above 127 are empty glyphs: they only advance.
   LFONTPutString(writer, " \x01\xC8Z");
   EXPECT_EQ(writer->position->x, 32 + 4 * 16);
-  EXPECT_EQ(IMGGetPixel(image, 32 + 3 * 16, 0), static_cast<uint32_t>('Z'));
-  EXPECT_EQ(lit(image).size(), 3u);
+  EXPECT_EQ(IMGGetPixel(target, 32 + 3 * 16, 0), static_cast<uint32_t>('Z'));
+  EXPECT_EQ(lit(target).size(), 3u);
 }
 
 TEST_F(Writer, HexDigitsAreUpperCaseMostSignificantFirst) {
@@ -112,7 +103,7 @@ TEST_F(Writer, HexDigitsAreUpperCaseMostSignificantFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    IMGClear(image);
+    IMGClear(target);
     writer->position->x = 0;
     c.put(writer, c.value);
     EXPECT_EQ(row(), c.expected);
@@ -132,7 +123,7 @@ TEST_F(Writer, PenAdvancesByTheScaledCell) {
   LFONTPutChar(writer);
   EXPECT_EQ(writer->position->x, 35);
   EXPECT_EQ(writer->position->y, 7);
-  EXPECT_EQ(IMGGetPixel(image, 5, 7), static_cast<uint32_t>('A'));
+  EXPECT_EQ(IMGGetPixel(target, 5, 7), static_cast<uint32_t>('A'));
 }
 
 TEST_F(Writer, MissingGlyphDrawsNothingAndKeepsThePen) {
@@ -154,24 +145,15 @@ TEST_F(Writer, MissingGlyphDrawsNothingAndKeepsThePen) {
   EXPECT_EQ(writer->position->x, 56);
   writer->glyphs = font;
   OBJ2DFreeParsed(&holes);
-  EXPECT_EQ(lit(image).size(), 1u);
+  EXPECT_EQ(lit(target).size(), 1u);
 }
 
-TEST_F(Writer, MissingPartsDoNothingButATargetOnlySkipsDrawing) {
-  LFONTPutChar(nullptr);
-  LFONTPutString(nullptr, "A");
-  LFONTPutHex32(nullptr, 1);
-  LFONTPutString(writer, nullptr);
-  EXPECT_EQ(writer->position->x, 0);
-  writer->glyphs = nullptr;
+TEST_F(Writer, WithoutATargetTheWriterOnlyAdvances) {
+  writer->target = nullptr;
   writer->character = 'A';
   LFONTPutChar(writer);
-  EXPECT_EQ(writer->position->x, 0);
-  writer->glyphs = font;
-  writer->target = nullptr;
-  LFONTPutChar(writer);
   EXPECT_EQ(writer->position->x, 16);
-  EXPECT_TRUE(lit(image).empty());
+  EXPECT_TRUE(lit(target).empty());
 }
 
 // One draw of the generator per character; the colour stays with the glyph.
@@ -183,15 +165,15 @@ TEST_F(Writer, RandomColourIsLightAndStaysWithTheGlyph) {
   writer->character = 'A';
   LFONTPutCharRandomColor(writer);
   EXPECT_EQ(velk::rand(), next);
-  EXPECT_EQ(IMGGetPixel(image, 0, 0), expected);
+  EXPECT_EQ(IMGGetPixel(target, 0, 0), expected);
   EXPECT_EQ(expected >> 16, 0x80u);
 
   writer->character = 'A';
   LFONTPutChar(writer);
-  EXPECT_EQ(IMGGetPixel(image, 16, 0), expected);
+  EXPECT_EQ(IMGGetPixel(target, 16, 0), expected);
   writer->character = 'B';
   LFONTPutChar(writer);
-  EXPECT_EQ(IMGGetPixel(image, 32, 0), static_cast<uint32_t>('B'));
+  EXPECT_EQ(IMGGetPixel(target, 32, 0), static_cast<uint32_t>('B'));
 }
 
 // A quarter turn maps (x, y) to (-y, x - 1) at these sizes: L's corner (1, 14)
@@ -200,13 +182,9 @@ TEST(Lfont, RotatedGlyphTurnsAboutThePen) {
   // 76 stray braces give empty entries, so L lands at its character code.
   const std::string text =
       std::string(76, '}') + " c $ffffff { name L\ns 1 0 1 14\ns 1 14 14 14 }";
-  LIST* glyphs = OBJ2DParse(text.c_str());
-  ASSERT_EQ(glyphs->count, 77);
-  IMG* image = IMGNew();
-  IMGResize(image, 256, 256);
-  LFONT* writer = LFONTNew();
-  writer->glyphs = glyphs;
-  writer->target = image;
+  fixtures::Writer w(OBJ2DParse(text.c_str()), 256, 256);
+  ASSERT_EQ(w.font->count, 77);
+  LFONT* writer = w.writer;
   writer->position->x = 100;
   writer->position->y = 100;
   writer->angle = 256;
@@ -215,24 +193,18 @@ TEST(Lfont, RotatedGlyphTurnsAboutThePen) {
   Pixels expected;
   for (int32_t x = 86; x <= 100; ++x) expected.insert({x, 100});
   for (int32_t y = 100; y <= 113; ++y) expected.insert({86, y});
-  EXPECT_EQ(lit(image), expected);
+  EXPECT_EQ(lit(w.image.img), expected);
   EXPECT_EQ(writer->position->x, 116);
   EXPECT_EQ(writer->position->y, 100);
-  LFONTFree(&writer);
-  IMGFree(&image);
-  OBJ2DFreeParsed(&glyphs);
 }
 
 // With the built-in font, AB fills the first two cells; at scale 2 the cells and
 // the pen's steps double. A's top bar runs from (3, 0) to (12, 0).
 TEST(Lfont, BuiltInFontAtTwoScales) {
-  LIST* font = OBJ2DParse(BUILTINFont);
-  ASSERT_EQ(font->count, 256);
-  IMG* image = IMGNew();
-  IMGResize(image, 256, 256);
-  LFONT* writer = LFONTNew();
-  writer->glyphs = font;
-  writer->target = image;
+  fixtures::Writer w(OBJ2DParse(BUILTINFont), 256, 256);
+  ASSERT_EQ(w.font->count, 256);
+  IMG* image = w.image.img;
+  LFONT* writer = w.writer;
   for (int32_t scale : {1, 2}) {
     SCOPED_TRACE(scale);
     IMGClear(image);
@@ -253,9 +225,49 @@ TEST(Lfont, BuiltInFontAtTwoScales) {
     for (int32_t x = 3 * scale; x <= 12 * scale; ++x) EXPECT_NE(IMGGetPixel(image, x, 0), 0u);
     EXPECT_EQ(IMGGetPixel(image, 2 * scale - 1, 0), 0u);
   }
-  LFONTFree(&writer);
-  IMGFree(&image);
-  OBJ2DFreeParsed(&font);
+}
+
+// The coded writer with its pen at (40, 8), for the refused calls to leave alone.
+struct WriterState : CodedWriter {
+  WriterState() {
+    writer->position->x = 40;
+    writer->position->y = 8;
+    writer->character = 'A';
+  }
+  std::pair<std::string, Pixels> snapshot() const {
+    return {misuse::bytesOf(*writer->position) + misuse::bytesOf(writer->character),
+            lit(image.img)};
+  }
+};
+
+TEST(LfontMisuse, EveryRefusedCallReportsOnceAndChangesNothing) {
+  using State = WriterState;
+  const misuse::Row<State> rows[] = {
+      {"LFONTFree(null)", [](State&) { LFONTFree(nullptr); }},
+      {"LFONTFree(&null)", [](State&) { LFONT* none = nullptr; LFONTFree(&none); }},
+      {"LFONTPutChar(null)", [](State&) { LFONTPutChar(nullptr); }},
+      {"LFONTPutChar(no glyphs)", [](State& s) {
+         s.writer->glyphs = nullptr;
+         LFONTPutChar(s.writer);
+         s.writer->glyphs = s.font;
+       }},
+      {"LFONTPutCharRandomColor(null)", [](State&) { LFONTPutCharRandomColor(nullptr); }},
+      {"LFONTPutCharRandomColor(empty entry)", [](State& s) {
+         LIST* holes = OBJ2DParse("} c $ff { s 0 0 0 0 }");  // entry 0 is empty
+         s.writer->glyphs = holes;
+         s.writer->character = 0;
+         LFONTPutCharRandomColor(s.writer);
+         s.writer->glyphs = s.font;
+         s.writer->character = 'A';
+         OBJ2DFreeParsed(&holes);
+       }},
+      {"LFONTPutString(null, text)", [](State&) { LFONTPutString(nullptr, "A"); }},
+      {"LFONTPutString(writer, null)", [](State& s) { LFONTPutString(s.writer, nullptr); }},
+      {"LFONTPutHex8(null, 1)", [](State&) { LFONTPutHex8(nullptr, 1); }},
+      {"LFONTPutHex16(null, 1)", [](State&) { LFONTPutHex16(nullptr, 1); }},
+      {"LFONTPutHex32(null, 1)", [](State&) { LFONTPutHex32(nullptr, 1); }},
+  };
+  misuse::expectRefused("LFONT Error.\n", rows);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "vector/obj2d.h"
 #include "vector/seg2d.h"
 #include "vector/vec2d.h"
+#include "fixtures.h"
+#include "misuse.h"
 
 namespace {
 
@@ -39,39 +42,20 @@ LIST* makeFont() {
   return font;
 }
 
-void freeFont(LIST** font) {
-  for (int32_t i = 0; i < (*font)->count; ++i) {
-    OBJ2D* glyph = static_cast<OBJ2D*>(LISTGet(*font, i));
-    OBJ2DFree(&glyph);
-  }
-  LISTFree(font);
-}
-
 // A drawn character: the column of its stroke and the letter its length stands for.
 using Drawn = std::pair<int32_t, char>;
 
-class LscrollTest : public testing::Test {
- protected:
-  void SetUp() override {
-    font = makeFont();
-    writer = LFONTNew();
-    writer->glyphs = font;
-    scroller = LSCROLLNew();
-    ASSERT_NE(scroller, nullptr);
-  }
+// The stroke font over an image, and a scroller not yet given a text.
+struct ScrollerParts {
+  fixtures::Writer w{makeFont(), 512, 48};
+  LFONT* writer = w.writer;
+  IMG* image = w.image.img;
+  LSCROLL* scroller = LSCROLLNew();
+  ~ScrollerParts() { LSCROLLFree(&scroller); }
 
-  void TearDown() override {
-    LSCROLLFree(&scroller);
-    LFONTFree(&writer);
-    if (image != nullptr) IMGFree(&image);
-    freeFont(&font);
-  }
-
-  // Points the scroller at the text over a new image; the band keeps width 256 even
+  // Points the scroller at the text over a fresh image; the band keeps width 256 even
   // where the image is wider, so that both partly hidden cells stay in view.
   void start(const char* text, int32_t imageWidth = 512, int32_t imageHeight = 48) {
-    if (image != nullptr) IMGFree(&image);
-    image = IMGNew();
     IMGResize(image, imageWidth, imageHeight);
     LSCROLLSetText(scroller, text, writer, image);
     scroller->width = 256;
@@ -90,11 +74,9 @@ class LscrollTest : public testing::Test {
     return result;
   }
 
-  LIST* font = nullptr;
-  LFONT* writer = nullptr;
-  IMG* image = nullptr;
-  LSCROLL* scroller = nullptr;
 };
+
+class LscrollTest : public testing::Test, public ScrollerParts {};
 
 TEST_F(LscrollTest, StepCarriesWholeCellsIntoTheCursor) {
   struct Case {
@@ -170,39 +152,70 @@ TEST_F(LscrollTest, BytesFromOneHundredAndTwentyEightHaveNoGlyph) {
   EXPECT_EQ(first, (std::vector<Drawn>{{0, 'a'}, {16, 'b'}, {32, 'c'}, {48, 'd'}, {64, 'a'}}));
 }
 
-TEST_F(LscrollTest, IncompleteScrollersNeitherStepNorDraw) {
-  // Never pointed at a text.
-  LSCROLLStep(scroller);
-  LSCROLLDraw(scroller);
-  EXPECT_EQ(scroller->offset, 0);
-  start("abc");
-  const char* text = scroller->text;
-  CURSOR* cursor = scroller->cursor;
-  LSCROLLSetText(scroller, nullptr, writer, image);
-  LSCROLLSetText(scroller, "xyz", nullptr, image);
-  LSCROLLSetText(scroller, "xyz", writer, nullptr);
-  LSCROLLSetText(nullptr, "xyz", writer, image);
-  EXPECT_EQ(scroller->text, text);
-  EXPECT_EQ(scroller->cursor, cursor);
-  // A writer scale of 0 gives no cell to divide by.
-  writer->scale->x = 0;
-  scroller->speed = 20;
-  LSCROLLStep(scroller);
-  LSCROLLDraw(scroller);
-  EXPECT_EQ(scroller->offset, 0);
-  EXPECT_EQ(scroller->cursor->position, 0);
-  EXPECT_TRUE(drawn().empty());
-  // An empty text gives the cursor nothing to wrap over.
-  writer->scale->x = 1;
-  start("");
-  LSCROLLStep(scroller);
-  LSCROLLDraw(scroller);
-  EXPECT_EQ(scroller->offset, 0);
-  EXPECT_TRUE(drawn().empty());
-  LSCROLLStep(nullptr);
-  LSCROLLDraw(nullptr);
-  LSCROLLFree(nullptr);
-  EXPECT_EQ(LSCROLLTextLength(nullptr), 0);
+// A scroller on "abc" at speed 20 over the stroke font, for the refused calls to
+// leave alone.
+struct ScrollerState : ScrollerParts {
+  ScrollerState() {
+    start("abc");
+    scroller->speed = 20;
+  }
+  std::pair<std::string, std::vector<Drawn>> snapshot() const {
+    return {misuse::bytesOf(*scroller) + misuse::bytesOf(*scroller->cursor), drawn()};
+  }
+};
+
+TEST(LscrollMisuse, EveryRefusedCallReportsOnceAndChangesNothing) {
+  using State = ScrollerState;
+  const misuse::Row<State> rows[] = {
+      {"LSCROLLFree(null)", [](State&) { LSCROLLFree(nullptr); }},
+      {"LSCROLLFree(&null)", [](State&) { LSCROLL* none = nullptr; LSCROLLFree(&none); }},
+      {"LSCROLLSetText(null, ...)", [](State& s) { LSCROLLSetText(nullptr, "xyz", s.writer, s.image); }},
+      {"LSCROLLSetText(scroller, null, ...)",
+       [](State& s) { LSCROLLSetText(s.scroller, nullptr, s.writer, s.image); }},
+      {"LSCROLLSetText(..., null writer, ...)",
+       [](State& s) { LSCROLLSetText(s.scroller, "xyz", nullptr, s.image); }},
+      {"LSCROLLSetText(..., null target)",
+       [](State& s) { LSCROLLSetText(s.scroller, "xyz", s.writer, nullptr); }},
+      {"LSCROLLStep(null)", [](State&) { LSCROLLStep(nullptr); }},
+      {"LSCROLLDraw(null)", [](State&) { LSCROLLDraw(nullptr); }},
+      {"LSCROLLStep(never given a text)", [](State&) {
+         LSCROLL* fresh = LSCROLLNew();
+         LSCROLLStep(fresh);
+         EXPECT_EQ(fresh->offset, 0);
+         LSCROLLFree(&fresh);
+       }},
+      {"LSCROLLDraw(never given a text)", [](State&) {
+         LSCROLL* fresh = LSCROLLNew();
+         LSCROLLDraw(fresh);
+         LSCROLLFree(&fresh);
+       }},
+      // A writer scale of 0 gives no cell to divide by.
+      {"LSCROLLStep(scale 0)", [](State& s) {
+         s.writer->scale->x = 0;
+         LSCROLLStep(s.scroller);
+         s.writer->scale->x = 1;
+       }},
+      {"LSCROLLDraw(scale 0)", [](State& s) {
+         s.writer->scale->x = 0;
+         LSCROLLDraw(s.scroller);
+         s.writer->scale->x = 1;
+       }},
+      // An empty text gives the cursor nothing to wrap over.
+      {"LSCROLLStep(empty text)", [](State&) {
+         ScrollerParts empty;
+         empty.start("");
+         LSCROLLStep(empty.scroller);
+         EXPECT_EQ(empty.scroller->offset, 0);
+       }},
+      {"LSCROLLDraw(empty text)", [](State&) {
+         ScrollerParts empty;
+         empty.start("");
+         LSCROLLDraw(empty.scroller);
+         EXPECT_TRUE(empty.drawn().empty());
+       }},
+      {"LSCROLLTextLength(null)", [](State&) { EXPECT_EQ(LSCROLLTextLength(nullptr), 0); }},
+  };
+  misuse::expectRefused("LSCROLL error\n", rows);
 }
 
 }  // namespace

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "imaging/img.h"
 #include "foundation/random.h"
+#include "fixtures.h"
+#include "misuse.h"
 
 namespace {
 
@@ -153,29 +157,44 @@ TEST(LstarsTest, DrawTakesTheImageSizeAsTheWrapBounds) {
   LSTARSFree(&field);
 }
 
-TEST(LstarsTest, RefusedArgumentsChangeNothing) {
+// A new field of 16 stars and a 16 x 16 image, for the refused calls to leave alone.
+struct FieldState {
   LSTARS* field = LSTARSNew();
-  int32_t* stars = field->stars;
-  for (int32_t count : {0, -1}) {
-    LSTARSSetCount(field, count);
-    EXPECT_EQ(field->count, 16);
-    EXPECT_EQ(field->stars, stars);
+  fixtures::Image image{16, 16};
+  ~FieldState() { LSTARSFree(&field); }
+  auto snapshot() const {
+    return std::make_tuple(misuse::bytesOf(*field),
+                           std::vector<int32_t>(field->stars, field->stars + 2 * field->count),
+                           fixtures::lit(image.img));
   }
-  std::vector<int32_t> before(stars, stars + 32);
-  LSTARSScatterOne(field, 16);
-  LSTARSScatterOne(field, -1);
-  field->width = 0;
-  LSTARSScatter(field);
-  EXPECT_EQ(std::vector<int32_t>(stars, stars + 32), before);
-  LSTARSDraw(field, nullptr);
-  EXPECT_EQ(field->width, 0);
-  LSTARSMove(nullptr);
-  LSTARSDraw(nullptr, nullptr);
-  LSTARSSetCount(nullptr, 3);
-  LSTARSFree(nullptr);
-  LSTARSFree(&field);
-  LSTARSFree(&field);
-  EXPECT_EQ(field, nullptr);
+};
+
+TEST(LstarsMisuse, EveryRefusedCallReportsOnceAndChangesNothing) {
+  using State = FieldState;
+  const misuse::Row<State> rows[] = {
+      {"LSTARSFree(null)", [](State&) { LSTARSFree(nullptr); }},
+      {"LSTARSFree(&null)", [](State&) { LSTARS* none = nullptr; LSTARSFree(&none); }},
+      {"LSTARSSetCount(null, 3)", [](State&) { LSTARSSetCount(nullptr, 3); }},
+      {"LSTARSSetCount(field, 0)", [](State& s) { LSTARSSetCount(s.field, 0); }},
+      {"LSTARSSetCount(field, -1)", [](State& s) { LSTARSSetCount(s.field, -1); }},
+      {"LSTARSScatter(null)", [](State&) { LSTARSScatter(nullptr); }},
+      {"LSTARSScatter(width 0)", [](State& s) {
+         s.field->width = 0;
+         LSTARSScatter(s.field);
+         s.field->width = 256;
+       }},
+      {"LSTARSScatter(height 0)", [](State& s) {
+         s.field->height = 0;
+         LSTARSScatter(s.field);
+         s.field->height = 256;
+       }},
+      {"LSTARSScatterOne(field, -1)", [](State& s) { LSTARSScatterOne(s.field, -1); }},
+      {"LSTARSScatterOne(field, count)", [](State& s) { LSTARSScatterOne(s.field, 16); }},
+      {"LSTARSMove(null)", [](State&) { LSTARSMove(nullptr); }},
+      {"LSTARSDraw(field, null)", [](State& s) { LSTARSDraw(s.field, nullptr); }},
+      {"LSTARSDraw(null, image)", [](State& s) { LSTARSDraw(nullptr, s.image.img); }},
+  };
+  misuse::expectRefused("LSTARS error\n", rows);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "headless/headless.h"
@@ -15,6 +16,8 @@
 #include "foundation/random.h"
 #include "audio/sample.h"
 #include "platform/sdlsnd.h"
+
+#include "misuse.h"
 
 namespace {
 
@@ -223,18 +226,6 @@ TEST_F(MusicTest, StepWithoutNotesDrawsNothingAndKeepsTheLoop) {
   EXPECT_EQ(values(music->mix), expected);
 }
 
-TEST_F(MusicTest, NullArgumentsAreIgnored) {
-  SAMPLE* note = makeNote(4, steadyNote);
-  MUSICAdd(nullptr, note);
-  MUSICAdd(music, nullptr);
-  EXPECT_EQ(music->notes->count, 0);
-  MUSICStep(nullptr);
-  MUSIC* none = nullptr;
-  MUSICFree(nullptr);
-  MUSICFree(&none);
-  SAMPLEFree(&note);
-}
-
 void collect(const uint8_t* bytes, int length, void* user) {
   auto* heard = static_cast<std::vector<uint8_t>*>(user);
   heard->assign(bytes, bytes + length);
@@ -271,6 +262,46 @@ TEST(MusicFreeTest, FreeReleasesEverythingAndNullsThePointer) {
   MUSICStep(music);
   MUSICFree(&music);
   EXPECT_EQ(music, nullptr);
+}
+
+// A player with one note queued for its next step, for the refused calls to leave
+// alone.
+struct MusicState {
+  MUSIC* music = MUSICNew();
+  MusicState() { MUSICAdd(music, makeNote(4, steadyNote)); }
+  ~MusicState() { MUSICFree(&music); }
+  auto snapshot() const {
+    return std::make_tuple(music->countdown, music->period, music->notes->count, values(music->mix));
+  }
+};
+
+TEST(MusicMisuse, EveryRefusedCallReportsOnceAndChangesNothing) {
+  using State = MusicState;
+  const misuse::Row<State> refused[] = {
+      {"MUSICFree(null)", [](State&) { MUSICFree(nullptr); }},
+      {"MUSICFree(&null)", [](State&) { MUSIC* none = nullptr; MUSICFree(&none); }},
+      {"MUSICStep(no notes)", [](State&) {
+         MUSIC* silent = MUSICNew();
+         velk::srand(seed);
+         const int32_t first = velk::rand();
+         velk::srand(seed);
+         MUSICStep(silent);
+         EXPECT_EQ(velk::rand(), first) << "nothing drawn";
+         MUSICFree(&silent);
+       }},
+  };
+  misuse::expectRefused("MUSIC ERROR\n", refused);
+  // A missing player or note is no misuse: nothing happens and nothing is reported.
+  const misuse::Row<State> ignored[] = {
+      {"MUSICAdd(null, note)", [](State&) {
+         SAMPLE* note = makeNote(4, steadyNote);
+         MUSICAdd(nullptr, note);
+         SAMPLEFree(&note);
+       }},
+      {"MUSICAdd(music, null)", [](State& s) { MUSICAdd(s.music, nullptr); }},
+      {"MUSICStep(null)", [](State&) { MUSICStep(nullptr); }},
+  };
+  misuse::expectRefused("", ignored);
 }
 
 }  // namespace

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "imaging/img.h"
+#include "fixtures.h"
+#include "misuse.h"
 
 namespace {
 
@@ -129,35 +135,6 @@ TEST(RasterTest, ResizeGivesABlackTableAndResetsThePhase) {
   RASTERFree(&raster);
 }
 
-TEST(RasterTest, RefusedArgumentsChangeNothing) {
-  RASTER* raster = RASTERNew();
-  fillDistinct(raster);
-  uint32_t* table = raster->colors;
-  for (int32_t count : {0, -4}) {
-    RASTERResize(raster, count);
-    EXPECT_EQ(raster->count, 256);
-    EXPECT_EQ(raster->colors, table);
-  }
-  // A table emptied from outside must not be painted: the column index is taken
-  // modulo the count.
-  IMG* image = filledImage(16, 16, 0xABCDEF);
-  raster->count = 0;
-  RASTERDrawColumns(raster, image);
-  EXPECT_TRUE(columnIs(image, 0, 0xABCDEF));
-  raster->count = 256;
-  RASTERDrawColumns(raster, nullptr);
-  RASTERDrawColumns(nullptr, image);
-  RASTERClear(nullptr);
-  RASTERResize(nullptr, 4);
-  RASTERVLine(nullptr, 1, 0, 0, 1);
-  RASTERFree(nullptr);
-  EXPECT_TRUE(columnIs(image, 0, 0xABCDEF));
-  IMGFree(&image);
-  RASTERFree(&raster);
-  RASTERFree(&raster);
-  EXPECT_EQ(raster, nullptr);
-}
-
 TEST(RasterTest, VerticalLineIsClippedToTheImage) {
   struct Case {
     int32_t x, y0, y1;
@@ -179,6 +156,47 @@ TEST(RasterTest, VerticalLineIsClippedToTheImage) {
       }
     IMGFree(&image);
   }
+}
+
+// A table of distinct colours and a 16 x 16 image in one colour, for the refused
+// calls to leave alone.
+struct RasterState {
+  RASTER* raster = RASTERNew();
+  IMG* image = filledImage(16, 16, 0xABCDEF);
+  RasterState() { fillDistinct(raster); }
+  ~RasterState() {
+    RASTERFree(&raster);
+    IMGFree(&image);
+  }
+  auto snapshot() const {
+    return std::make_tuple(misuse::bytesOf(*raster),
+                           std::vector<uint32_t>(raster->colors, raster->colors + raster->count),
+                           fixtures::pixelsOf(image));
+  }
+};
+
+TEST(RasterMisuse, EveryRefusedCallReportsOnceAndChangesNothing) {
+  using State = RasterState;
+  const misuse::Row<State> rows[] = {
+      {"RASTERFree(null)", [](State&) { RASTERFree(nullptr); }},
+      {"RASTERFree(&null)", [](State&) { RASTER* none = nullptr; RASTERFree(&none); }},
+      {"RASTERResize(null, 4)", [](State&) { RASTERResize(nullptr, 4); }},
+      {"RASTERResize(raster, 0)", [](State& s) { RASTERResize(s.raster, 0); }},
+      {"RASTERResize(raster, -4)", [](State& s) { RASTERResize(s.raster, -4); }},
+      {"RASTERClear(null)", [](State&) { RASTERClear(nullptr); }},
+      {"RASTERDrawColumns(raster, null)", [](State& s) { RASTERDrawColumns(s.raster, nullptr); }},
+      {"RASTERDrawColumns(null, image)", [](State& s) { RASTERDrawColumns(nullptr, s.image); }},
+      // A table emptied from outside must not be painted: the column index is taken
+      // modulo the count.
+      {"RASTERDrawColumns(count 0, image)", [](State& s) {
+         s.raster->count = 0;
+         RASTERDrawColumns(s.raster, s.image);
+         s.raster->count = 256;
+       }},
+  };
+  misuse::expectRefused("RASTER error\n", rows);
+  // The vertical line reports through the image module, whose pixels it paints.
+  EXPECT_EQ(misuse::printed([] { RASTERVLine(nullptr, 1, 0, 0, 1); }), "IMG error\n");
 }
 
 }  // namespace

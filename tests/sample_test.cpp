@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <tuple>
 #include <vector>
+
+#include "misuse.h"
 
 namespace {
 
@@ -56,27 +60,11 @@ TEST_F(SampleTest, ShorteningKeepsTheStorageGrowingCopiesOnlyTheLength) {
   EXPECT_EQ(values(a), expected);
 }
 
-TEST_F(SampleTest, ReserveCutsTheLengthAndRefusesBelowOne) {
+TEST_F(SampleTest, ReserveCutsTheLength) {
   fill(a, {1, 2, 3, 4, 5});
   SAMPLEReserve(a, 3);
   EXPECT_EQ(a->capacity, 3);
   EXPECT_EQ(values(a), (std::vector<int32_t>{1, 2, 3}));
-  SAMPLEReserve(a, 0);
-  SAMPLESetLength(a, -1);
-  EXPECT_EQ(a->capacity, 3);
-  EXPECT_EQ(values(a), (std::vector<int32_t>{1, 2, 3}));
-}
-
-TEST_F(SampleTest, AccessOutsideTheLengthReadsZeroAndWritesNothing) {
-  fill(a, {1, 2, 3});
-  SAMPLESetLength(a, 2);
-  EXPECT_EQ(SAMPLEGet(a, -1), 0);
-  EXPECT_EQ(SAMPLEGet(a, 2), 0);
-  EXPECT_EQ(SAMPLEGet(a, 1), 2);
-  SAMPLESet(a, -1, 9);
-  SAMPLESet(a, 2, 9);
-  EXPECT_EQ(a->samples[2], 3);
-  EXPECT_EQ(values(a), (std::vector<int32_t>{1, 2}));
 }
 
 TEST_F(SampleTest, ClearZeroesOnlyTheLength) {
@@ -164,12 +152,6 @@ TEST_F(SampleTest, RotateOfAOneSecondBufferMatchesTheIndexRule) {
   }
 }
 
-TEST_F(SampleTest, RotateOfAnEmptySampleChangesNothing) {
-  SAMPLERotate(a, 3);
-  EXPECT_EQ(a->length, 0);
-  EXPECT_EQ(a->capacity, 32);
-}
-
 TEST_F(SampleTest, CopyRangeWithinOneSampleIsExactInBothDirections) {
   struct Case { int32_t count, sourceStart, destinationStart; std::vector<int32_t> expected; };
   const Case cases[] = {
@@ -193,15 +175,11 @@ TEST_F(SampleTest, CopyRangeWithinOneSampleIsExactInBothDirections) {
   }
 }
 
-TEST_F(SampleTest, CopyRangeBetweenSamplesChecksBothLengths) {
+TEST_F(SampleTest, CopyRangeBetweenSamples) {
   fill(a, {1, 2, 3, 4, 5});
   fill(b, {0, 0, 0});
   SAMPLECopyRange(a, b, 2, 3, 1);
   EXPECT_EQ(values(b), (std::vector<int32_t>{0, 4, 5}));
-  SAMPLECopyRange(a, b, 3, 0, 1);
-  SAMPLECopyRange(b, a, 2, 2, 0);
-  EXPECT_EQ(values(b), (std::vector<int32_t>{0, 4, 5}));
-  EXPECT_EQ(values(a), (std::vector<int32_t>{1, 2, 3, 4, 5}));
 }
 
 TEST(SampleStorageTest, RecordWithoutStorageGetsItFromSetLength) {
@@ -216,28 +194,61 @@ TEST(SampleStorageTest, RecordWithoutStorageGetsItFromSetLength) {
   std::free(sample.samples);
 }
 
-TEST(SampleNullTest, NullArgumentsAreIgnored) {
-  SAMPLE* none = nullptr;
-  SAMPLE* some = SAMPLENew();
-  ASSERT_NE(some, nullptr);
-  fill(some, {1, 2});
-  SAMPLEFree(nullptr);
-  SAMPLEFree(&none);
-  SAMPLEReserve(nullptr, 4);
-  SAMPLESetLength(nullptr, 4);
-  SAMPLESet(nullptr, 0, 1);
-  SAMPLEClear(nullptr);
-  SAMPLEAdd(some, nullptr);
-  SAMPLEAdd(nullptr, some);
-  SAMPLEShiftLeft(nullptr, 1);
-  SAMPLEShiftRight(nullptr, 1);
-  SAMPLERotate(nullptr, 1);
-  SAMPLECopyRange(nullptr, some, 1, 0, 0);
-  SAMPLECopyRange(some, nullptr, 1, 0, 0);
-  EXPECT_EQ(SAMPLEGet(nullptr, 0), 0);
-  EXPECT_EQ(values(some), (std::vector<int32_t>{1, 2}));
-  SAMPLEFree(&some);
-  EXPECT_EQ(some, nullptr);
+// Two samples, {1, 2, 3, 4, 5} and {0, 0, 0} (its storage cut to 3 values), and an
+// empty one, for the refused calls to leave alone.
+struct SampleState {
+  SAMPLE* a = SAMPLENew();
+  SAMPLE* b = SAMPLENew();
+  SAMPLE* empty = SAMPLENew();
+  SampleState() {
+    fill(a, {1, 2, 3, 4, 5});
+    fill(b, {0, 0, 0});
+    SAMPLEReserve(b, 3);
+  }
+  ~SampleState() {
+    for (SAMPLE** sample : {&a, &b, &empty}) SAMPLEFree(sample);
+  }
+  auto snapshot() const {
+    std::string records;
+    for (const SAMPLE* sample : {a, b, empty}) records += misuse::bytesOf(*sample);
+    return std::make_tuple(records, values(a), std::vector<int32_t>(b->samples, b->samples + 3));
+  }
+};
+
+TEST(SampleMisuse, EveryRefusedCallReportsOnceAndChangesNothing) {
+  using State = SampleState;
+  const misuse::Row<State> rows[] = {
+      {"SAMPLEFree(null)", [](State&) { SAMPLEFree(nullptr); }},
+      {"SAMPLEFree(&null)", [](State&) { SAMPLE* none = nullptr; SAMPLEFree(&none); }},
+      {"SAMPLEReserve(null, 4)", [](State&) { SAMPLEReserve(nullptr, 4); }},
+      {"SAMPLEReserve(b, 0)", [](State& s) { SAMPLEReserve(s.b, 0); }},
+      {"SAMPLESetLength(null, 4)", [](State&) { SAMPLESetLength(nullptr, 4); }},
+      {"SAMPLESetLength(b, -1)", [](State& s) { SAMPLESetLength(s.b, -1); }},
+      {"SAMPLEGet(null, 0)", [](State&) { EXPECT_EQ(SAMPLEGet(nullptr, 0), 0); }},
+      {"SAMPLEGet(a, -1)", [](State& s) { EXPECT_EQ(SAMPLEGet(s.a, -1), 0); }},
+      {"SAMPLEGet(b, length)", [](State& s) { EXPECT_EQ(SAMPLEGet(s.b, 3), 0); }},
+      {"SAMPLESet(null, 0, 1)", [](State&) { SAMPLESet(nullptr, 0, 1); }},
+      {"SAMPLESet(a, -1, 9)", [](State& s) { SAMPLESet(s.a, -1, 9); }},
+      {"SAMPLESet(b, length, 9)", [](State& s) { SAMPLESet(s.b, 3, 9); }},
+      {"SAMPLEClear(null)", [](State&) { SAMPLEClear(nullptr); }},
+      {"SAMPLEAdd(a, null)", [](State& s) { SAMPLEAdd(s.a, nullptr); }},
+      {"SAMPLEAdd(null, a)", [](State& s) { SAMPLEAdd(nullptr, s.a); }},
+      {"SAMPLEShiftLeft(null, 1)", [](State&) { SAMPLEShiftLeft(nullptr, 1); }},
+      {"SAMPLEShiftLeft(a, -1)", [](State& s) { SAMPLEShiftLeft(s.a, -1); }},
+      {"SAMPLEShiftLeft(a, 33)", [](State& s) { SAMPLEShiftLeft(s.a, 33); }},
+      {"SAMPLEShiftRight(null, 1)", [](State&) { SAMPLEShiftRight(nullptr, 1); }},
+      {"SAMPLEShiftRight(a, -1)", [](State& s) { SAMPLEShiftRight(s.a, -1); }},
+      {"SAMPLEShiftRight(a, 33)", [](State& s) { SAMPLEShiftRight(s.a, 33); }},
+      {"SAMPLERotate(null, 1)", [](State&) { SAMPLERotate(nullptr, 1); }},
+      {"SAMPLERotate(empty, 1)", [](State& s) { SAMPLERotate(s.empty, 1); }},
+      {"SAMPLERotate(a, -1)", [](State& s) { SAMPLERotate(s.a, -1); }},
+      {"SAMPLECopyRange(null, b, ...)", [](State& s) { SAMPLECopyRange(nullptr, s.b, 1, 0, 0); }},
+      {"SAMPLECopyRange(a, null, ...)", [](State& s) { SAMPLECopyRange(s.a, nullptr, 1, 0, 0); }},
+      {"SAMPLECopyRange(past the destination)", [](State& s) { SAMPLECopyRange(s.a, s.b, 3, 0, 1); }},
+      {"SAMPLECopyRange(past the source)", [](State& s) { SAMPLECopyRange(s.b, s.a, 2, 2, 0); }},
+      {"SAMPLECopyRange(negative start)", [](State& s) { SAMPLECopyRange(s.a, s.b, 1, -1, 0); }},
+  };
+  misuse::expectRefused("SAMPLE error\n", rows);
 }
 
 }  // namespace

@@ -11,12 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "imaging/img.h"
 #include "foundation/random.h"
 #include "fixtures.h"
+#include "misuse.h"
 
 namespace {
 
@@ -134,18 +136,12 @@ TEST_F(SdldpyTest, OpensAWindowUnlessToldFullScreen) {
   EXPECT_EQ(SDL_GetVideoSurface()->flags & SDL_FULLSCREEN, 0u);
 }
 
-TEST_F(SdldpyTest, SetModeRecordsTheSizeAndRefusesNegativeOnes) {
+TEST_F(SdldpyTest, SetModeRecordsTheSize) {
   SDLDPYSetMode(display, 320, 200);
   EXPECT_EQ(display->width, 320);
   EXPECT_EQ(display->height, 200);
   EXPECT_EQ(SDL_GetVideoSurface()->w, 320);
   EXPECT_EQ(SDL_GetVideoSurface()->h, 200);
-  SDLDPYSetMode(display, -1, 256);
-  SDLDPYSetMode(display, 256, -1);
-  SDLDPYSetMode(nullptr, 256, 256);
-  EXPECT_EQ(display->width, 320);
-  EXPECT_EQ(display->height, 200);
-  EXPECT_EQ(SDL_GetVideoSurface()->w, 320);
 }
 
 TEST_F(SdldpyTest, ShownPixelsArriveOpaqueWhateverTheirTopByte) {
@@ -200,27 +196,51 @@ TEST_F(SdldpyTest, ImageOfAnotherSizeShowsItsTopLeftPart) {
   }
 }
 
-TEST_F(SdldpyTest, RejectedShowsLeaveTheScreen) {
-  Image image(256, 256);
-  fillRandom(image.img, 3);
-  IMG noPixels{256, 256, nullptr};
-  SDLDPY other = *display;  // a record that is not the instance
-  SDLDPYShowIMG(nullptr, image.img);
-  SDLDPYShowIMG(&other, image.img);
-  SDLDPYShowIMG(display, nullptr);
-  SDLDPYShowIMG(display, &noPixels);
-  Image wide(20000, 2);  // rows too long for a surface to lay over
-  SDLDPYShowIMG(display, wide.img);
-  const IMG nothing{0, 0, nullptr};
-  expectShown(&nothing);
+// The open display and its painted screen, for the refused calls to leave alone.
+struct DisplayState {
+  SDLDPY* display = SDLDPYInstance();
+  Image image{256, 256};
+  DisplayState() { fillRandom(image.img, 3); }
+  std::pair<std::string, std::vector<uint32_t>> snapshot() const {
+    std::vector<uint32_t> shown;
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    for (int y = 0; y < screen->h; ++y)
+      for (int x = 0; x < screen->w; ++x) shown.push_back(screenPixel(screen, x, y));
+    return {misuse::bytesOf(*display), shown};
+  }
+};
+
+TEST_F(SdldpyTest, EveryRefusedCallReportsOnceAndChangesNothing) {
+  using State = DisplayState;
+  const misuse::Row<State> rows[] = {
+      {"SDLDPYNew() while open", [](State& s) { EXPECT_EQ(SDLDPYNew(), s.display); }},
+      {"SDLDPYSetMode(null, 256, 256)", [](State&) { SDLDPYSetMode(nullptr, 256, 256); }},
+      {"SDLDPYSetMode(display, -1, 256)", [](State& s) { SDLDPYSetMode(s.display, -1, 256); }},
+      {"SDLDPYSetMode(display, 256, -1)", [](State& s) { SDLDPYSetMode(s.display, 256, -1); }},
+      {"SDLDPYShowIMG(null, image)", [](State& s) { SDLDPYShowIMG(nullptr, s.image.img); }},
+      {"SDLDPYShowIMG(not the instance, image)", [](State& s) {
+         SDLDPY other = *s.display;
+         SDLDPYShowIMG(&other, s.image.img);
+       }},
+      {"SDLDPYShowIMG(display, null)", [](State& s) { SDLDPYShowIMG(s.display, nullptr); }},
+      {"SDLDPYShowIMG(display, no pixels)", [](State& s) {
+         IMG noPixels{256, 256, nullptr};
+         SDLDPYShowIMG(s.display, &noPixels);
+       }},
+      {"SDLDPYShowIMG(display, rows too long for a surface)", [](State& s) {
+         Image wide(20000, 2);
+         SDLDPYShowIMG(s.display, wide.img);
+       }},
+      {"SDLDPYFree(null)", [](State&) { SDLDPYFree(nullptr); }},
+      {"SDLDPYFree(&null)", [](State&) { SDLDPY* none = nullptr; SDLDPYFree(&none); }},
+  };
+  misuse::expectRefused("SDLDPY error\n", rows);
 }
 
 TEST_F(SdldpyTest, FreeEndsTheInstanceAndNewMakesAnother) {
   SDLDPYFree(&display);
   EXPECT_EQ(display, nullptr);
   EXPECT_EQ(SDLDPYInstance(), nullptr);
-  SDLDPYFree(&display);  // nothing left to free
-  SDLDPYFree(nullptr);
   display = SDLDPYNew();
   ASSERT_NE(display, nullptr);
   EXPECT_EQ(SDLDPYInstance(), display);

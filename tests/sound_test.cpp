@@ -12,6 +12,8 @@
 
 #include "audio/sample.h"
 
+#include "misuse.h"
+
 namespace {
 
 constexpr int32_t second = 44100;
@@ -108,8 +110,11 @@ TEST_F(SoundTest, EmptySampleIsLeftAlone) {
   for (int32_t i = 0; i < 4; ++i) note->samples[i] = 7;
   SAMPLESetLength(note, 0);
   SOUNDSine(note, 440);
-  SOUNDSine(nullptr, 440);
   EXPECT_EQ(std::vector<int32_t>(note->samples, note->samples + 4), std::vector<int32_t>(4, 7));
+}
+
+TEST(SoundMisuse, ANullSampleIsReportedOnce) {
+  EXPECT_EQ(misuse::printed([] { SOUNDSine(nullptr, 440); }), "SOUND Error.\n");
 }
 
 }  // namespace

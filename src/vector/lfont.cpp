@@ -121,14 +121,16 @@ void LFONTPutHex8(LFONT* writer, uint32_t value) {
   putNibble(writer, value & 0xFu);
 }
 
-// Draws the low 16 bits as four hex digits.
+// Draws the low 16 bits as four hex digits; a refused writer is reported once.
 void LFONTPutHex16(LFONT* writer, uint32_t value) {
+  if (!ready(writer)) { LFONTError(); return; }
   LFONTPutHex8(writer, value >> 8);
   LFONTPutHex8(writer, value);
 }
 
-// Draws all 32 bits as eight hex digits.
+// Draws all 32 bits as eight hex digits; a refused writer is reported once.
 void LFONTPutHex32(LFONT* writer, uint32_t value) {
+  if (!ready(writer)) { LFONTError(); return; }
   LFONTPutHex16(writer, value >> 16);
   LFONTPutHex16(writer, value);
 }
