@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint64_t displaySurfaces = 2;  // made and freed by every shown picture
-constexpr uint64_t noteAllowance = 4;    // scratch the music step may take when it mixes a note
 constexpr int64_t allocatorSlack = 64 * 1024;  // resident growth the heap's layout may take
 
 int32_t typicalAllocations(const Run& run) {
@@ -40,17 +38,16 @@ void SOAKPrintRun(const Run& run, bool cut) {
 
 namespace {
 
-// A later run of a scene must not move at all in its loop: every frame allocates no
-// more than the display's two surfaces (and the music's scratch on a note frame) and
-// keeps nothing. The first run of every scene may settle once.
+// A later run of a scene must not move at all in its loop: no frame allocates
+// anything, a frame that mixes a note included. The first run of every scene may
+// settle once.
 int32_t loopFailures() {
   int32_t failures = 0;
   for (int32_t i = 0; i < soak.runCount; ++i) {
     const Run& run = soak.runs[i];
     if (run.number == 1) continue;
     const bool failed = run.changes != 0 || run.mostKeptAtFrameEnd != 0 ||
-                        run.mostOffNoteFrames > displaySurfaces ||
-                        run.mostOnNoteFrames > displaySurfaces + noteAllowance;
+                        run.mostOffNoteFrames != 0 || run.mostOnNoteFrames != 0;
     if (!failed) continue;
     ++failures;
     std::printf("GROWTH: %s run %" PRId32 ": %" PRId32 " loop frames moved (first at %" PRId32
