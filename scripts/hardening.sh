@@ -148,7 +148,7 @@ stage_storm() {
   build_asan || return 1
   optimised gcc-O2 g++ -O2 || return 1
   local keys stats report
-  keys=$(python3 scripts/keystorm.py --seed 7130 --events "$storm_events" --frames "$storm_frames") || return 1
+  keys=$(python3 scripts/keystorm.py --capture "$out/asan/velk7130-capture" --seed 7130 --events "$storm_events" --frames "$storm_frames") || return 1
   stats=$("$out/asan/velk7130-capture" --frames "$storm_frames" --keys "$keys" --stats --quiet) || return 1
   echo "capture: $stats"
   report=$("$out/gcc-O2/velk7130-soak" --frames 100000000 --keys "$keys")

@@ -2,15 +2,28 @@
 """Writes a key script for velk7130-capture --keys (and velk7130-soak --keys): random
 presses of every key the show knows and of keys that must do nothing, each at its own
 frame, from a seeded generator of its own, so the same arguments always give the same
-script. The quit keys come only at the very end."""
+script. The quit keys come only at the very end. The keys are the capture tool's own
+list (--list-keys), in its order."""
 
 import argparse
+import os
+import subprocess
 import sys
 
-# Every key with a command except the quit keys, and keys that must do nothing.
-KEYS = ["space", "5", "6", "8", "b", "g", "i", "m", "r", "u",
-        "f2", "f7", "kp5", "1", "2", "3", "4", "7", "9", "left", "lshift"]
-QUIT_KEYS = ["escape", "q", "Q", "quit"]
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def read_keys(capture):
+    """The keys with a command or none, and the quit keys, as the tool lists them."""
+    listing = subprocess.run([capture, "--list-keys"], check=True, capture_output=True,
+                             text=True).stdout
+    keys, quit_keys = [], []
+    for line in listing.splitlines():
+        name, role = line.split()
+        (quit_keys if role == "quit" else keys).append(name)
+    if not keys or not quit_keys:
+        raise ValueError(f"{capture} --list-keys gave no keys")
+    return keys, quit_keys
 
 
 class Generator:
@@ -24,7 +37,7 @@ class Generator:
         return (self.state >> 33) % n
 
 
-def storm(seed, events, frames):
+def storm(seed, events, frames, keys, quit_keys):
     """events presses at distinct frames before the last few, then one quit key."""
     if frames < 20 or events > frames - 10:
         raise ValueError("the frames cannot hold that many presses")
@@ -37,12 +50,12 @@ def storm(seed, events, frames):
         pool[i], pool[j] = pool[j], pool[i]
     chosen = sorted(pool[:events])
     # Every key appears at least once: the first presses go through the whole list.
-    names = [KEYS[i] if i < len(KEYS) else KEYS[rng.below(len(KEYS))] for i in range(events)]
+    names = [keys[i] if i < len(keys) else keys[rng.below(len(keys))] for i in range(events)]
     for i in range(len(names) - 1, 0, -1):
         j = rng.below(i + 1)
         names[i], names[j] = names[j], names[i]
     script = [f"{frame}:{name}" for frame, name in zip(chosen, names)]
-    script.append(f"{last}:{QUIT_KEYS[rng.below(len(QUIT_KEYS))]}")
+    script.append(f"{last}:{quit_keys[rng.below(len(quit_keys))]}")
     return ",".join(script)
 
 
@@ -51,10 +64,13 @@ def main():
     parser.add_argument("--seed", type=int, default=7130)
     parser.add_argument("--events", type=int, default=10000, help="key presses before the quit")
     parser.add_argument("--frames", type=int, default=50000, help="output frames of the capture")
+    parser.add_argument("--capture", default=os.path.join(ROOT, "build", "velk7130-capture"),
+                        help="the capture tool whose keys to use (default: build/velk7130-capture)")
     args = parser.parse_args()
     try:
-        print(storm(args.seed, args.events, args.frames))
-    except ValueError as problem:
+        keys, quit_keys = read_keys(args.capture)
+        print(storm(args.seed, args.events, args.frames, keys, quit_keys))
+    except (OSError, subprocess.CalledProcessError, ValueError) as problem:
         print(f"keystorm: {problem}", file=sys.stderr)
         return 2
     return 0

@@ -342,6 +342,19 @@ TEST_F(CaptureTest, BadArgumentsExitTwoAndLeaveNoFile) {
       {"--frames 10 --png shots --shots 3,x --wav a.wav", false},
       {"--frames 10 --png shots --shots 10 --wav a.wav", false},
       {"--wav a.wav --frames", false},
+      // Numbers are digits only: no space, sign, base or exponent.
+      {"--frames ' 10'", true},
+      {"--frames +10", true},
+      {"--frames 0x10", true},
+      {"--seconds 0x1p2", true},
+      {"--seconds ' 1'", true},
+      {"--seconds +1", true},
+      {"--seconds 1e1", true},
+      {"--seconds inf", true},
+      {"--seconds .", true},
+      {"--frames 10 --every ' 2' --png shots --wav a.wav", false},
+      {"--frames 10 --keys +3:g", true},
+      {"--frames 10 --keys 3:g,", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -349,6 +362,125 @@ TEST_F(CaptureTest, BadArgumentsExitTwoAndLeaveNoFile) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     EXPECT_EQ(entries(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(CaptureTest, OutputsNamingOneFileAreRefused) {
+  fs::create_directory(dir / "sub");
+  std::ofstream(dir / "kept.y4m") << "kept";
+  fs::create_hard_link(dir / "kept.y4m", dir / "hard.wav");
+  fs::create_symlink("same.y4m", dir / "link.wav");  // to a file not made yet
+  fs::create_directory_symlink("sub", dir / "alias");
+  const std::vector<std::string> before = entries();
+  const char* cases[] = {
+      "--video same.y4m --wav same.y4m",
+      "--video same.y4m --wav ./same.y4m",
+      "--video sub/../same.y4m --wav same.y4m",
+      "--video \"$PWD/same.y4m\" --wav same.y4m",
+      "--video same.y4m --wav link.wav",
+      "--video sub/a.y4m --wav alias/a.y4m",
+      "--video kept.y4m --wav hard.wav",
+      "--video same.y4m --png ./same.y4m --every 2",
+  };
+  for (const char* args : cases) {
+    SCOPED_TRACE(args);
+    const RunResult result = run(std::string("--frames 10 --quiet ") + args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_NE(result.err.find("same file"), std::string::npos) << result.err;
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(readFile(dir / "kept.y4m"), "kept");
+  }
+}
+
+// The exit status of a shell command run in the directory, its error output in err.
+int shell(const fs::path& dir, const std::string& command, std::string& err) {
+  const std::string line = "cd '" + dir.string() + "' && { " + command + "; } 2>err.txt </dev/null";
+  const int raw = std::system(line.c_str());
+  err = readFile(dir / "err.txt");
+  fs::remove(dir / "err.txt");
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+TEST_F(CaptureTest, ListingsReachStandardOutputOrExitOne) {
+  std::string err;
+  EXPECT_EQ(shell(dir, "'" VELK_CAPTURE "' --list-keys >keys.txt", err), 0) << err;
+  const std::string keys = readFile(dir / "keys.txt");
+  for (const char* line : {"escape quit\n", "g command\n", "f2 none\n", "quit quit\n"}) {
+    EXPECT_NE(keys.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), '\n'), 25);
+  for (const char* option : {"--help", "--list-keys"}) {
+    for (const char* target : {">/dev/full", ">&-"}) {
+      SCOPED_TRACE(std::string(option) + " " + target);
+      EXPECT_EQ(shell(dir, std::string("'" VELK_CAPTURE "' ") + option + " " + target, err), 1);
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+  }
+}
+
+TEST_F(CaptureTest, PngDirectoryGetsItsMissingParentsAndMayBeLong) {
+  ASSERT_EQ(run("--frames 3 --quiet --every 2 --png a/b/c/").status, 0);
+  EXPECT_TRUE(fs::exists(dir / "a/b/c/frame-000002.png"));
+  // Nested names that bring the frame files close to the system's path limit.
+  std::string deep;
+  while (deep.size() < 3700) deep += std::string(250, 'd') + "/";
+  deep += std::string(3990 - deep.size(), 'e');
+  ASSERT_EQ(run("--frames 3 --quiet --every 1 --png " + deep).status, 0);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir / deep)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"frame-000000.png", "frame-000001.png",
+                                              "frame-000002.png"}));
+  // Beyond that the frame files would not fit in a path: refused before any file.
+  fs::remove_all(dir / deep.substr(0, 250));
+  fs::remove_all(dir / "a");
+  const RunResult refused = run("--frames 3 --quiet --every 1 --wav a.wav --png " + deep +
+                                "/" + std::string(90, 'f'));
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+  EXPECT_EQ(entries(), std::vector<std::string>{});
+}
+
+TEST_F(CaptureTest, QuitSignalFinishesTheFilesAtTheFrameReached) {
+  constexpr size_t frameBytes = 6 + 3 * 256 * 256;
+  const std::string header = "YUV4MPEG2 W256 H256 F25:1 Ip A1:1 C444 XCOLORRANGE=FULL\n";
+  const struct {
+    const char* name;
+    int status;
+  } cases[] = {{"INT", 130}, {"TERM", 143}, {"HUP", 129}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir / "shots");
+    std::string err;
+    const int status = shell(dir, "'" VELK_CAPTURE "' --frames 1000000 --quiet --video v.y4m "
+                             "--wav a.wav --png shots --every 50 & sleep 0.3; kill -" +
+                             std::string(c.name) + " $!; wait $!", err);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(std::string("SIG") + c.name), std::string::npos) << err;
+    long long frames = 0;
+    const size_t at = err.find(" after ");
+    ASSERT_NE(at, std::string::npos) << err;
+    ASSERT_EQ(std::sscanf(err.c_str() + at, " after %lld of 1000000 frames", &frames), 1);
+    ASSERT_GT(frames, 0);
+    const auto n = size_t(frames);
+    // Whole frames, the sound of exactly as many, and every chosen PNG before them.
+    const std::string video = readFile(dir / "v.y4m");
+    EXPECT_EQ(video.size(), header.size() + n * frameBytes);
+    EXPECT_EQ(video.compare(0, header.size(), header), 0);
+    const std::string wav = readFile(dir / "a.wav");
+    ASSERT_EQ(wav.size(), 44 + n * 3528);
+    EXPECT_EQ(little32(wav, 4), 36 + n * 3528);
+    EXPECT_EQ(little32(wav, 40), n * 3528);
+    size_t shots = 0;
+    for (const auto& entry : fs::directory_iterator(dir / "shots")) {
+      ++shots;
+      EXPECT_EQ(pngSize(readFile(entry.path())), std::make_pair(256u, 256u));
+    }
+    EXPECT_EQ(shots, (n + 49) / 50);
   }
 }
 
@@ -372,19 +504,24 @@ TEST_F(CaptureTest, FailedWriteExitsOneAndRemovesTheRunsFiles) {
   const struct {
     const char* name;
     std::string environment;
-    const char* video;
+    const char* args;
+    const char* failed;  // the output the message names
   } cases[] = {
-      {"the encoder fails at the end", path, "v.mp4"},
-      {"the file-size limit stops the video mid-run", "ulimit -f 200 &&", "v.y4m"},
+      {"the encoder fails at the end", path, "--frames 40 --video v.mp4", "v.mp4"},
+      {"the file-size limit stops the video mid-run", "ulimit -f 200 &&",
+       "--frames 40 --video v.y4m", "v.y4m"},
+      // 344,108 bytes of sound are written while the show runs; the last 8,736 at exit.
+      {"the file-size limit stops the sound in the exit path", "ulimit -f 340 &&",
+       "--frames 100", "a.wav"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const RunResult result = run(std::string("--frames 40 --quiet --wav a.wav --png shots "
-                                             "--every 3 --video ") + c.video,
-                                 c.environment);
+    const RunResult result = run(std::string(c.args) + " --quiet --wav a.wav --png shots/x/y "
+                                 "--every 3", c.environment);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-    EXPECT_NE(result.err.find(c.video), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(std::string("cannot write ") + c.failed), std::string::npos)
+        << result.err;
     EXPECT_EQ(entries(), (std::vector<std::string>{"bin", "bin/ffmpeg"}));
   }
 }

@@ -1,7 +1,8 @@
 // velk7130-capture: renders the show offline on the headless back end. Virtual time
 // runs as fast as the machine can draw; a video frame is taken whenever the clock
 // passes an output frame's time, the device's audio goes to a WAV file, and a
-// scripted Escape at the last frame ends the show through its own quit path.
+// scripted Escape at the last frame ends the show through its own quit path. Every
+// failure removes the run's files; a quit signal finishes them at the frame reached.
 
 #include <signal.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <vector>
 
 #include "capture_options.h"
@@ -35,11 +38,15 @@ struct Capture {
   int64_t next;       // the next output frame to take
   std::vector<uint32_t> scratch;  // the picture when the screen is not its size
   bool progress;
+  bool closing;       // the files are being finished: a failure is kept, not acted on
+  const char* failed; // the output whose write failed while closing, or null
+  int failedError;    // errno of that failure
   std::chrono::steady_clock::time_point started;
   std::chrono::steady_clock::time_point reported;
 };
 
 Capture capture{};
+volatile sig_atomic_t stopSignal = 0;  // the quit signal received, 0 for none
 
 // Removes every file the run made.
 void discardOutputs() {
@@ -48,28 +55,48 @@ void discardOutputs() {
   SHOTSDiscard(&capture.pngs);
 }
 
-// Prints the one line that says which output failed, and why when the system said;
-// an encoder that fails leaves no errno behind.
-void reportWriteFailure(const char* what) {
+// Prints the one line that says which output failed and why; an encoder that fails
+// leaves no errno behind.
+void reportWriteFailure(const char* what, int error) {
   const bool encoder = capture.video != nullptr && capture.video->kind == VideoKind::MP4 &&
                        what == capture.options.video;
-  const char* reason = errno != 0 ? std::strerror(errno)
+  const char* reason = error != 0 ? std::strerror(error)
                                   : (encoder ? "ffmpeg reported an error" : "write error");
   if (capture.progress) std::fputc('\n', stderr);
   std::fprintf(stderr, "%s: cannot write %s: %s\n", CaptureProgram, what, reason);
 }
 
-// Reports a failed write and leaves with status 1; the exit handler removes the files.
-[[noreturn]] void writeFailed(const char* what) {
-  reportWriteFailure(what);
+// Leaves after a failure once the exit path has begun: one line, no files, status 1.
+[[noreturn]] void abandon(const char* what, int error) {
+  reportWriteFailure(what, error);
+  discardOutputs();
+  std::fflush(nullptr);
+  _exit(1);
+}
+
+// A failed write. Before the exit path it reports and exits 1, and the exit handler
+// removes the files; inside it, where exit may not be called again, the first
+// failure is kept for the handler to act on.
+void writeFailed(const char* what) {
+  const int error = errno;
+  if (capture.closing) {
+    if (capture.failed == nullptr) {
+      capture.failed = what;
+      capture.failedError = error;
+    }
+    return;
+  }
+  reportWriteFailure(what, error);
   std::exit(1);
 }
 
 // Creates the output files; a failure removes those already made.
 void openOutputs() {
   const Options& options = capture.options;
+  const CapturePlan& plan = capture.plan;
+  errno = 0;
   if (options.video != nullptr) {
-    capture.video = VIDEOOUTOpen(options.video, capture.plan.picture);
+    capture.video = VIDEOOUTOpen(options.video, plan.picture);
     if (capture.video == nullptr) writeFailed(options.video);
   }
   if (options.png != nullptr) {
@@ -77,7 +104,6 @@ void openOutputs() {
     if (capture.pngs == nullptr) writeFailed(options.png);
   }
   if (options.wav != nullptr) {
-    const CapturePlan& plan = capture.plan;
     capture.wav = WAVOUTOpen(options.wav, CaptureWavBytes(plan.frames, plan.period));
     if (capture.wav == nullptr) writeFailed(options.wav);
   }
@@ -119,9 +145,11 @@ const char* takeFrame() {
   const int64_t frame = capture.next++;
   if (capture.video == nullptr && capture.pngs == nullptr) return nullptr;
   const uint32_t* pixels = currentPicture();
+  errno = 0;
   if (capture.video != nullptr && !VIDEOOUTWrite(capture.video, pixels)) {
     return capture.options.video;
   }
+  errno = 0;
   if (isShot(frame) && !SHOTSWrite(capture.pngs, frame, pixels, capture.plan.picture)) {
     return capture.options.png;
   }
@@ -141,40 +169,88 @@ void reportProgress(bool last) {
   const double left = rate > 0 ? double(capture.plan.frames - capture.next) / rate : 0;
   std::fprintf(stderr, "\rframe %lld/%lld  %-9s  %7.0f fps  %4.0f s left ",
                static_cast<long long>(capture.next), static_cast<long long>(capture.plan.frames),
-               CaptureSceneName(demo.scene), rate, left);
+               KEYSSceneName(demo.scene), rate, left);
   if (last) std::fputc('\n', stderr);
 }
 
-// Before the clock moves on, every output frame due before the new time holds the
-// picture shown last.
-void onTime(uint32_t, uint32_t to, void*) {
-  while (capture.next < capture.plan.frames && uint64_t(capture.next) * capture.plan.period < to) {
-    if (const char* failed = takeFrame()) writeFailed(failed);
+// Takes every output frame due before (or, with `through`, at) the virtual time.
+void takeFramesUntil(uint64_t time, bool through) {
+  const CapturePlan& plan = capture.plan;
+  while (capture.next < plan.frames) {
+    const uint64_t at = uint64_t(capture.next) * plan.period;
+    if (at > time || (at == time && !through)) break;
+    if (const char* failed = takeFrame()) {
+      writeFailed(failed);
+      if (capture.failed != nullptr) abandon(capture.failed, capture.failedError);
+    }
   }
+}
+
+// Plays device buffers until the WAV holds that many bytes; silence pads the rest
+// when the device has stopped.
+void completeAudio(uint64_t bytes) {
+  while (capture.wav->dataBytes < bytes && capture.failed == nullptr) {
+    const uint64_t before = capture.wav->dataBytes;
+    HEADLESSPumpAudio();
+    if (capture.wav->dataBytes == before) break;
+  }
+}
+
+// Finishes every file with the frames taken so far and the sound of as many frames,
+// and closes it; on any failure leaves with status 1 and no files.
+void finishOutputs() {
+  capture.closing = true;
+  const uint64_t bytes = CaptureWavBytes(capture.next, capture.plan.period);
+  if (capture.wav != nullptr) completeAudio(bytes);
+  if (capture.failed != nullptr) abandon(capture.failed, capture.failedError);
+  errno = 0;  // an encoder that fails sets no errno
+  if (capture.video != nullptr && !VIDEOOUTFinish(capture.video)) {
+    abandon(capture.options.video, errno);
+  }
+  errno = 0;
+  if (capture.wav != nullptr && !WAVOUTFinish(capture.wav, bytes)) {
+    abandon(capture.options.wav, errno);
+  }
+  VIDEOOUTFree(&capture.video);
+  WAVOUTFree(&capture.wav);
+  SHOTSFree(&capture.pngs);
+}
+
+// The name of a quit signal.
+const char* signalName(int signal) {
+  switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+  }
+  return "a signal";
+}
+
+// Ends the capture at the frame reached when a quit signal came: the files hold the
+// frames taken so far, whole, and the sound of as many frames.
+[[noreturn]] void stopAtSignal() {
+  const int signal = stopSignal;
+  finishOutputs();
+  if (capture.progress) std::fputc('\n', stderr);
+  std::fprintf(stderr, "%s: stopped by %s after %lld of %lld frames; the files hold those "
+               "frames\n", CaptureProgram, signalName(signal),
+               static_cast<long long>(capture.next), static_cast<long long>(capture.plan.frames));
+  std::exit(128 + signal);
+}
+
+// Before the clock moves on, every output frame due before the new time holds the
+// picture shown last; a quit signal ends the capture here, between two frames.
+void onTime(uint32_t, uint32_t to, void*) {
+  if (stopSignal != 0 && !capture.closing) stopAtSignal();
+  takeFramesUntil(to, false);
   reportProgress(false);
 }
 
 // Keeps the bytes the device played.
 void onAudio(const uint8_t* bytes, int length, void*) {
+  if (capture.failed != nullptr) return;
+  errno = 0;
   if (!WAVOUTWrite(capture.wav, bytes, uint64_t(length))) writeFailed(capture.options.wav);
-}
-
-// Finishes a failed write from inside the exit handler, where exit may not be called.
-[[noreturn]] void finishFailed(const char* what) {
-  reportWriteFailure(what);
-  discardOutputs();
-  std::fflush(nullptr);
-  _exit(1);
-}
-
-// Plays device buffers until the WAV holds the whole capture; silence pads the rest
-// when the device has stopped.
-void completeAudio(uint64_t bytes) {
-  while (capture.wav->dataBytes < bytes) {
-    const uint64_t before = capture.wav->dataBytes;
-    HEADLESSPumpAudio();
-    if (capture.wav->dataBytes == before) break;
-  }
 }
 
 // Runs at exit, before SDL_Quit: the frames up to now get the final picture, the
@@ -185,43 +261,51 @@ void onExit(int status, void*) {
     discardOutputs();
     return;
   }
+  capture.closing = true;
   const uint32_t now = HEADLESSTicks();
-  const CapturePlan& plan = capture.plan;
-  while (capture.next < plan.frames && uint64_t(capture.next) * plan.period <= now) {
-    if (const char* failed = takeFrame()) finishFailed(failed);
-  }
-  const uint64_t bytes = CaptureWavBytes(capture.next, plan.period);
-  if (capture.wav != nullptr) completeAudio(bytes);
-  errno = 0;  // an encoder that fails sets no errno
-  if (capture.video != nullptr && !VIDEOOUTFinish(capture.video)) {
-    finishFailed(capture.options.video);
-  }
-  errno = 0;
-  if (capture.wav != nullptr && !WAVOUTFinish(capture.wav, bytes)) {
-    finishFailed(capture.options.wav);
-  }
-  VIDEOOUTFree(&capture.video);
-  WAVOUTFree(&capture.wav);
-  SHOTSFree(&capture.pngs);
+  takeFramesUntil(now, true);
+  finishOutputs();
   reportProgress(true);
   if (capture.options.stats) {
     std::printf("shown %llu ticked %d frames %lld ms %u scene %s\n",
                 static_cast<unsigned long long>(HEADLESSFramesShown()), FPSFrameCount(),
-                static_cast<long long>(capture.next), now, CaptureSceneName(demo.scene));
+                static_cast<long long>(capture.next), now, KEYSSceneName(demo.scene));
   }
+}
+
+// Notes a quit signal; the capture stops at the next move of the clock.
+void onSignal(int signal) { stopSignal = signal; }
+
+// An exception nothing caught (memory ran out in the run's own bookkeeping): one
+// line naming it, no files, status 1.
+[[noreturn]] void onTerminate() {
+  const char* reason = "an internal error";
+  try {
+    if (std::exception_ptr current = std::current_exception()) std::rethrow_exception(current);
+  } catch (const std::bad_alloc&) {
+    reason = "out of memory";
+  } catch (...) {
+  }
+  if (capture.progress) std::fputc('\n', stderr);
+  std::fprintf(stderr, "%s: cannot go on: %s\n", CaptureProgram, reason);
+  discardOutputs();
+  std::fflush(nullptr);
+  _exit(1);
+}
+
+// Catches the quit signals; system calls they interrupt carry on.
+void catchQuitSignals() {
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
 // Queues the script's keys and the closing Escape at their virtual times.
 void queueKeys() {
-  for (const ScriptedKey& key : capture.plan.keys) {
-    const auto at = static_cast<uint32_t>(key.frame * capture.plan.period);
-    if (key.key == nullptr) {
-      HEADLESSQueueQuit(at);
-    } else {
-      HEADLESSQueueKey(at, key.key->symbol, key.key->modifiers);
-    }
-  }
   const CapturePlan& plan = capture.plan;
+  KEYSQueueScript(plan.keys, plan.period);
   HEADLESSQueueKey(static_cast<uint32_t>((plan.frames - 1) * plan.period), SDLK_ESCAPE);
 }
 
@@ -238,13 +322,14 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
   on_exit(onExit, nullptr);  // registered after SDL_Quit, so it runs before it
+  std::set_terminate(onTerminate);
+  DemoProgram = CaptureProgram;
+  catchQuitSignals();
   openOutputs();
 
   capture.progress = !capture.options.quiet && isatty(STDERR_FILENO);
   capture.started = capture.reported = std::chrono::steady_clock::now();
-  if (capture.video != nullptr || capture.pngs != nullptr || capture.progress) {
-    HEADLESSSetTimeHook(onTime, nullptr);
-  }
+  HEADLESSSetTimeHook(onTime, nullptr);
   if (capture.wav != nullptr) HEADLESSSetAudioHook(onAudio, nullptr);
   HEADLESSSetWorkTime(static_cast<uint32_t>(capture.options.work));
   queueKeys();

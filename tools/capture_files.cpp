@@ -7,6 +7,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int MaxLinks = 40;  // as the kernel's own limit on a chain of links
+
+// The file a path will name: absolute, the last part followed while it is a link
+// (even one to a file not made yet), the rest resolved as far as it exists.
+fs::path resolved(const char* path) {
+  std::error_code error;
+  fs::path target = fs::absolute(path, error);
+  for (int i = 0; i < MaxLinks && fs::is_symlink(fs::symlink_status(target, error)); ++i) {
+    const fs::path link = fs::read_symlink(target, error);
+    if (error) break;
+    target = link.is_absolute() ? link : target.parent_path() / link;
+  }
+  const fs::path canonical = fs::weakly_canonical(target, error);
+  return (error ? target : canonical).lexically_normal();
+}
+
+}  // namespace
 
 char* CaptureCopyString(const char* text) {
   const size_t length = std::strlen(text) + 1;
@@ -18,4 +42,14 @@ char* CaptureCopyString(const char* text) {
 void CaptureRemoveFile(const char* path) {
   struct stat info;
   if (path != nullptr && stat(path, &info) == 0 && S_ISREG(info.st_mode)) std::remove(path);
+}
+
+bool CaptureSameFile(const char* a, const char* b) {
+  struct stat first;
+  struct stat second;
+  if (stat(a, &first) == 0 && stat(b, &second) == 0) {
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino &&
+           !S_ISCHR(first.st_mode);
+  }
+  return resolved(a) == resolved(b);
 }

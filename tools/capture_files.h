@@ -7,3 +7,7 @@ char* CaptureCopyString(const char* text);
 // Removes a file this run wrote, never a device or anything else that is not a
 // regular file (an output may well have been /dev/stdout).
 void CaptureRemoveFile(const char* path);
+// Whether two output paths name one file: the same device and inode where both
+// exist, else the same normalised absolute path once links in it are followed. A
+// shared character device (such as /dev/null) does not count: nothing is mixed there.
+bool CaptureSameFile(const char* a, const char* b);

@@ -15,6 +15,9 @@
 #include <iterator>
 #include <string>
 
+#include "capture_files.h"
+#include "keys.h"
+
 const char* const CaptureProgram = "velk7130-capture";
 
 namespace {
@@ -25,25 +28,6 @@ constexpr int MaxScale = 8;
 constexpr int64_t AudioRate = 44100;
 constexpr int64_t AudioFrameBytes = 2;         // mono, 16 bits
 constexpr uint64_t WavLimit = 0xFFFFFFFFu - 36;  // RIFF sizes are 32 bits
-
-// The keys a script may press: every key with a command, and a few without one.
-constexpr KeyName KeyNames[] = {
-    {"escape", SDLK_ESCAPE, KMOD_NONE}, {"q", SDLK_q, KMOD_NONE},
-    {"Q", SDLK_q, KMOD_LSHIFT},         {"space", SDLK_SPACE, KMOD_NONE},
-    {"5", SDLK_5, KMOD_NONE},           {"6", SDLK_6, KMOD_NONE},
-    {"8", SDLK_8, KMOD_NONE},           {"b", SDLK_b, KMOD_NONE},
-    {"g", SDLK_g, KMOD_NONE},           {"i", SDLK_i, KMOD_NONE},
-    {"m", SDLK_m, KMOD_NONE},           {"r", SDLK_r, KMOD_NONE},
-    {"u", SDLK_u, KMOD_NONE},           {"f2", SDLK_F2, KMOD_NONE},
-    {"f7", SDLK_F7, KMOD_NONE},         {"kp5", SDLK_KP5, KMOD_NONE},
-    {"1", SDLK_1, KMOD_NONE},           {"2", SDLK_2, KMOD_NONE},
-    {"3", SDLK_3, KMOD_NONE},           {"4", SDLK_4, KMOD_NONE},
-    {"7", SDLK_7, KMOD_NONE},           {"9", SDLK_9, KMOD_NONE},
-    {"left", SDLK_LEFT, KMOD_NONE},     {"lshift", SDLK_LSHIFT, KMOD_LSHIFT},
-};
-constexpr const char* QuitName = "quit";  // a request to close the window
-
-constexpr const char* SceneNames[] = {"words", "objects", "scrollers", "stars", "curves"};
 
 // Reports a bad argument and leaves with status 2; nothing has been created yet.
 [[noreturn]] void usageError(const char* format, ...) {
@@ -68,13 +52,16 @@ void printHelp() {
       "  --fps 25|50     the show's target frame rate at start (default 25)\n"
       "  --scene NAME    start the cycle at words, objects, scrollers, stars or curves\n"
       "  --keys SCRIPT   comma-separated FRAME:KEY presses, e.g. 100:g,500:space; each\n"
-      "                  key goes down and up at that output frame's time. Keys: escape,\n"
-      "                  q, Q (shift+q), space, 5, 6, 8, b, g, i, m, r, u, and f2, f7,\n"
-      "                  kp5, 1, 2, 3, 4, 7, 9, left, lshift, plus quit (window closed)\n"
+      "                  key goes down and up at that output frame's time, keys at one\n"
+      "                  frame act in it in the order given. Keys: escape, q, Q\n"
+      "                  (shift+q), space, 5, 6, 8, b, g, i, m, r, u, and f2, f7, kp5,\n"
+      "                  1, 2, 3, 4, 7, 9, left, lshift, plus quit (window closed)\n"
+      "  --list-keys     the key names, one a line with what each does, and exit\n"
       "  --video FILE    FILE.y4m: lossless 4:4:4 Y4M, full-range BT.601 computed in\n"
       "                  integers; FILE.mp4: encoded by ffmpeg (must be on PATH).\n"
       "                  Each frame holds the last picture shown at or before its time\n"
-      "  --png DIR       PNG frames DIR/frame-NNNNNN.png (DIR is created if missing),\n"
+      "  --png DIR       PNG frames DIR/frame-NNNNNN.png (DIR and its missing parents\n"
+      "                  are created),\n"
       "  --every K         every K-th output frame, or\n"
       "  --shots LIST      the comma-separated output frame numbers\n"
       "  --wav FILE      the sound the device played: mono, 16-bit, 44100 Hz, exactly\n"
@@ -84,17 +71,18 @@ void printHelp() {
       "  --quiet         no progress line on standard error\n"
       "  --help          this text\n\n"
       "The show ends with a scripted Escape at the last frame: its picture fades out and\n"
-      "the program exits 0. Bad arguments exit 2 before any file is made; a failed\n"
-      "write exits 1 and removes the files of the run.\n",
+      "the program exits 0. Bad arguments (also two outputs naming one file) exit 2\n"
+      "before any file is made; any failure exits 1 and removes the files of the run.\n"
+      "Ctrl-C, SIGTERM or SIGHUP stops the capture at the frame reached: the files are\n"
+      "finished up to it and the program exits 128 + the signal (130 for Ctrl-C).\n",
       CaptureProgram);
 }
 
-// Parses a whole decimal integer within [low, high], or reports the option.
+// Parses a whole decimal number within [low, high] written in digits only, or
+// reports the option.
 int64_t parseInteger(const char* text, int64_t low, int64_t high, const char* option) {
-  errno = 0;
-  char* end = nullptr;
-  const long long value = std::strtoll(text, &end, 10);
-  if (end == text || *end != '\0' || errno != 0 || value < low || value > high) {
+  int64_t value = 0;
+  if (!KEYSReadWhole(text, high, value) || value < low) {
     usageError("%s wants a whole number from %lld to %lld, not '%s'", option,
                static_cast<long long>(low), static_cast<long long>(high), text);
   }
@@ -108,12 +96,22 @@ int parseRate(const char* text, const char* option) {
   return static_cast<int>(rate);
 }
 
+// Whether the text is a plain decimal: digits with at most one point among or after
+// them, nothing else (no sign, space, exponent or hexadecimal).
+bool isPlainDecimal(const char* text) {
+  const size_t digits = std::strspn(text, "0123456789");
+  const char* rest = text + digits;
+  if (*rest == '.') {
+    const size_t fraction = std::strspn(rest + 1, "0123456789");
+    return digits + fraction > 0 && rest[1 + fraction] == '\0';
+  }
+  return digits > 0 && *rest == '\0';
+}
+
 // Parses a positive number of seconds.
 double parseSeconds(const char* text) {
-  errno = 0;
-  char* end = nullptr;
-  const double value = std::strtod(text, &end);
-  if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value) || value <= 0) {
+  const double value = isPlainDecimal(text) ? std::strtod(text, nullptr) : 0;
+  if (!std::isfinite(value) || value <= 0) {
     usageError("--seconds wants a positive number of seconds, not '%s'", text);
   }
   return value;
@@ -121,11 +119,23 @@ double parseSeconds(const char* text) {
 
 // The scene of a name of --scene.
 DemoScene parseScene(const char* text) {
-  for (size_t i = 0; i < std::size(SceneNames); ++i) {
-    if (std::strcmp(text, SceneNames[i]) == 0) return static_cast<DemoScene>(i);
+  DemoScene scene{};
+  if (!KEYSSceneNamed(text, scene)) {
+    usageError("unknown scene '%s'; the scenes are %s", text, KEYSSceneList());
   }
-  usageError("unknown scene '%s'; the scenes are words, objects, scrollers, stars, curves",
-             text);
+  return scene;
+}
+
+// Prints a listing asked for on the command line and exits: 0 when it was written
+// whole, 1 when standard output failed (full, closed or gone).
+template <typename Print>
+[[noreturn]] void printAndExit(Print print) {
+  print();
+  const bool written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+  if (written) std::exit(0);
+  std::fprintf(stderr, "%s: cannot write to standard output: %s\n", CaptureProgram,
+               errno != 0 ? std::strerror(errno) : "write error");
+  std::_Exit(1);
 }
 
 // Splits a comma-separated list into its items (empty items kept, to be rejected).
@@ -141,7 +151,7 @@ std::vector<std::string> splitList(const char* text) {
   return items;
 }
 
-// The output frame number of a list item, which must lie within the capture.
+// The output frame number of a --shots item, which must lie within the capture.
 int64_t parseFrame(const std::string& text, const char* option, int64_t frames) {
   const int64_t frame = parseInteger(text.c_str(), 0, MaxFrames, option);
   if (frame >= frames) {
@@ -154,19 +164,8 @@ int64_t parseFrame(const std::string& text, const char* option, int64_t frames) 
 // Parses FRAME:KEY pairs.
 std::vector<ScriptedKey> parseKeys(const char* text, int64_t frames) {
   std::vector<ScriptedKey> keys;
-  for (const std::string& item : splitList(text)) {
-    const size_t colon = item.find(':');
-    if (colon == std::string::npos) usageError("--keys wants FRAME:KEY, not '%s'", item.c_str());
-    ScriptedKey key{parseFrame(item.substr(0, colon), "--keys", frames), nullptr};
-    const std::string name = item.substr(colon + 1);
-    for (const KeyName& candidate : KeyNames) {
-      if (name == candidate.name) key.key = &candidate;
-    }
-    if (key.key == nullptr && name != QuitName) {
-      usageError("--keys: unknown key '%s'", name.c_str());
-    }
-    keys.push_back(key);
-  }
+  std::string problem;
+  if (!KEYSParseScript(text, frames, keys, problem)) usageError("--keys %s", problem.c_str());
   return keys;
 }
 
@@ -181,11 +180,27 @@ std::vector<int64_t> parseShots(const char* text, int64_t frames) {
   return shots;
 }
 
+// Refuses two outputs that name one file, which would mix both into it.
+void checkDistinctOutputs(const Options& options) {
+  const struct {
+    const char* option;
+    const char* path;
+  } outputs[] = {{"--video", options.video}, {"--png", options.png}, {"--wav", options.wav}};
+  for (size_t i = 0; i < std::size(outputs); ++i) {
+    for (size_t j = i + 1; j < std::size(outputs); ++j) {
+      if (outputs[i].path == nullptr || outputs[j].path == nullptr) continue;
+      if (!CaptureSameFile(outputs[i].path, outputs[j].path)) continue;
+      usageError("%s %s and %s %s name the same file", outputs[i].option, outputs[i].path,
+                 outputs[j].option, outputs[j].path);
+    }
+  }
+}
+
 }  // namespace
 
 Options CaptureParseOptions(int argc, char** argv) {
   enum { Seconds = 256, Frames, Rate, Keys, Video, Png, Every, Shots, Wav, Scale, Scene, Fps,
-         Work, Quiet, Stats, Help };
+         Work, Quiet, Stats, Help, ListKeys };
   // --stats (frames shown, frames ticked, output frames, virtual end time and scene
   // on standard output) is for the tests and left out of --help.
   static const option longOptions[] = {
@@ -205,6 +220,7 @@ Options CaptureParseOptions(int argc, char** argv) {
       {"quiet", no_argument, nullptr, Quiet},
       {"stats", no_argument, nullptr, Stats},
       {"help", no_argument, nullptr, Help},
+      {"list-keys", no_argument, nullptr, ListKeys},
       {nullptr, 0, nullptr, 0}};
   Options options{};
   options.fps = 25;
@@ -232,7 +248,8 @@ Options CaptureParseOptions(int argc, char** argv) {
       case Work: options.work = parseInteger(optarg, 0, MaxWork, "--work"); break;
       case Quiet: options.quiet = true; break;
       case Stats: options.stats = true; break;
-      case Help: case 'h': printHelp(); std::exit(0);
+      case Help: case 'h': printAndExit(printHelp);
+      case ListKeys: printAndExit([] { KEYSList(stdout); });
       case ':': usageError("option '%s' needs a value", given);
       default: usageError("unknown option '%s'", given);
     }
@@ -240,7 +257,6 @@ Options CaptureParseOptions(int argc, char** argv) {
   if (optind < argc) usageError("unexpected argument '%s'", argv[optind]);
   return options;
 }
-
 
 // The bytes of sound in that many output frames: 1764 values a frame at 25 frames
 // per second, 882 at 50.
@@ -274,6 +290,11 @@ CapturePlan CaptureCheckOptions(const Options& options) {
   if (options.png != nullptr && (options.every != 0) == (options.shotList != nullptr)) {
     usageError("--png DIR wants exactly one of --every K or --shots LIST");
   }
+  checkDistinctOutputs(options);
+  if (options.png != nullptr && std::strlen(options.png) > SHOTSMaxDirectory) {
+    usageError("--png: the directory name is %zu bytes long; its frame files need one of at "
+               "most %zu", std::strlen(options.png), SHOTSMaxDirectory);
+  }
   if (options.shotList != nullptr) plan.shots = parseShots(options.shotList, plan.frames);
   if (options.keyList != nullptr) plan.keys = parseKeys(options.keyList, plan.frames);
   if (options.wav != nullptr && CaptureWavBytes(plan.frames, plan.period) > WavLimit) {
@@ -286,11 +307,4 @@ CapturePlan CaptureCheckOptions(const Options& options) {
     std::exit(2);
   }
   return plan;
-}
-
-
-// The name of a scene, as --scene takes it.
-const char* CaptureSceneName(DemoScene scene) {
-  const auto index = static_cast<size_t>(scene);
-  return index < std::size(SceneNames) ? SceneNames[index] : "?";
 }

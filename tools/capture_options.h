@@ -3,26 +3,12 @@
 // of the run exists.
 #pragma once
 
-#include <SDL.h>
-
 #include <cstdint>
 #include <vector>
 
 #include "capture_output.h"
+#include "keys.h"
 #include "show/demo.h"
-
-// A key a script may press, by the name the script gives it.
-struct KeyName {
-  const char* name;
-  SDLKey symbol;
-  SDLMod modifiers;
-};
-
-// One scripted key; a null key is the window's close request.
-struct ScriptedKey {
-  int64_t frame;
-  const KeyName* key;
-};
 
 struct Options {
   int64_t frames;     // 0 until given
@@ -53,13 +39,11 @@ struct CapturePlan {
 
 extern const char* const CaptureProgram;
 
-// Reads the command line into the options; exits 2 at the first bad argument and 0
-// after --help.
+// Reads the command line into the options; exits 2 at the first bad argument, and
+// after --help or --list-keys 0 (1 when standard output fails).
 Options CaptureParseOptions(int argc, char** argv);
 // Works out the length, the picture, the shots and the key script, and checks that
 // the options fit together; exits 2 when they do not.
 CapturePlan CaptureCheckOptions(const Options& options);
 // The bytes of sound in that many output frames of that period.
 uint64_t CaptureWavBytes(int64_t frames, uint32_t period);
-// The name of a scene, as --scene takes it.
-const char* CaptureSceneName(DemoScene scene);

@@ -27,9 +27,13 @@ struct VIDEOOUT {
   size_t frameBytes;
 };
 
+// The longest --png directory name: its frame files must stay within the system's
+// limit on a path's length.
+constexpr size_t SHOTSMaxDirectory = 4000;
+
 struct SHOTS {
-  char* directory;     // owned copy
-  bool madeDirectory;  // created by this run, so removed on failure
+  char* directory;     // owned copy, without trailing slashes
+  size_t madeFrom;     // length of the shallowest directory this run made, 0 for none
   int64_t* written;    // frame numbers of the files written, owned
   int64_t count;
   int64_t capacity;
@@ -57,13 +61,14 @@ void VIDEOOUTFree(VIDEOOUT** video);
 // Closes the stream if still open, removes the file and frees the record.
 void VIDEOOUTDiscard(VIDEOOUT** video);
 
-// Uses the directory, creating it when missing; null when that fails.
+// Uses the directory, creating it and its missing parents; null with errno set when
+// that fails or the name is longer than SHOTSMaxDirectory.
 SHOTS* SHOTSOpen(const char* directory);
 // Writes DIRECTORY/frame-NNNNNN.png; false when writing fails.
 bool SHOTSWrite(SHOTS* shots, int64_t frame, const uint32_t* pixels, PICTURE picture);
 // Frees the record and keeps the files.
 void SHOTSFree(SHOTS** shots);
-// Removes every file written, and the directory when this run made it.
+// Removes every file written, and the directories this run made.
 void SHOTSDiscard(SHOTS** shots);
 
 // Creates the file with a provisional header; null on failure.

@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,7 +71,10 @@ VIDEOOUT* VIDEOOUTOpen(const char* path, PICTURE picture) {
   if (VIDEOOUTKind(path) == VideoKind::None) return nullptr;
   if (picture.width <= 0 || picture.height <= 0 || picture.scale <= 0) return nullptr;
   auto* video = static_cast<VIDEOOUT*>(std::calloc(1, sizeof(VIDEOOUT)));
-  if (video == nullptr) return nullptr;
+  if (video == nullptr) {
+    errno = ENOMEM;
+    return nullptr;
+  }
   video->kind = VIDEOOUTKind(path);
   video->picture = picture;
   const size_t pixels = size_t(picture.width) * picture.height * picture.scale * picture.scale;
@@ -79,12 +83,15 @@ VIDEOOUT* VIDEOOUTOpen(const char* path, PICTURE picture) {
   video->path = CaptureCopyString(path);
   if (video->frame == nullptr || video->path == nullptr) {
     VIDEOOUTFree(&video);
+    errno = ENOMEM;
     return nullptr;
   }
   if (!startStream(video)) {
+    const int error = errno;
     // A file that could not be opened was not made by this run; leave it alone.
     if (video->file == nullptr) VIDEOOUTFree(&video);
     VIDEOOUTDiscard(&video);
+    errno = error;
     return nullptr;
   }
   if (video->kind == VideoKind::Y4M) std::memcpy(video->frame, FrameMarker, FrameMarkerLength);

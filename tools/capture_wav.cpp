@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,20 +63,31 @@ bool sizeWavData(WAVOUT* wav, uint64_t bytes) {
 
 // Creates the file with a header whose sizes are filled in at the end.
 WAVOUT* WAVOUTOpen(const char* path, uint64_t limitBytes) {
-  if (path == nullptr) return nullptr;
+  if (path == nullptr) {
+    errno = ENOENT;
+    return nullptr;
+  }
   auto* wav = static_cast<WAVOUT*>(std::calloc(1, sizeof(WAVOUT)));
-  if (wav == nullptr) return nullptr;
-  wav->limitBytes = limitBytes;
-  wav->path = CaptureCopyString(path);
-  if (wav->path != nullptr) wav->file = std::fopen(path, "wb");
-  if (wav->file == nullptr) {  // not made by this run: leave it alone
+  if (wav != nullptr) wav->path = CaptureCopyString(path);
+  if (wav == nullptr || wav->path == nullptr) {
     WAVOUTFree(&wav);
+    errno = ENOMEM;
+    return nullptr;
+  }
+  wav->limitBytes = limitBytes;
+  wav->file = std::fopen(path, "wb");
+  if (wav->file == nullptr) {  // not made by this run: leave it alone
+    const int error = errno;
+    WAVOUTFree(&wav);
+    errno = error;
     return nullptr;
   }
   uint8_t header[WavHeaderBytes];
   wavHeader(header, 0);
   if (std::fwrite(header, 1, sizeof header, wav->file) != sizeof header) {
+    const int error = errno;
     WAVOUTDiscard(&wav);
+    errno = error;
     return nullptr;
   }
   return wav;

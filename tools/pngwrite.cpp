@@ -4,6 +4,7 @@
 
 #include "pngwrite.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,7 @@ bool PNGWrite(const char* path, const uint32_t* pixels, int width, int height, i
   if (width <= 0 || height <= 0 || scale <= 0) return false;
   if (int64_t{width} * scale > MaxSide || int64_t{height} * scale > MaxSide) return false;
 
+  errno = 0;
   std::FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return false;
   auto* row = static_cast<png_byte*>(std::malloc(static_cast<size_t>(width) * scale * 3));
@@ -68,11 +70,19 @@ bool PNGWrite(const char* path, const uint32_t* pixels, int width, int height, i
                                             quietWarning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
 
-  bool written = row != nullptr && info != nullptr &&
-                 writeImage(png, info, file, pixels, width, height, scale, row);
+  // The cause of a failure: no memory for the set-up, or what the writes left in
+  // errno (a full disk, a file-size limit); libpng's own faults leave none.
+  int error = row == nullptr || info == nullptr ? ENOMEM : 0;
+  bool written = error == 0 && writeImage(png, info, file, pixels, width, height, scale, row);
+  if (!written && error == 0) error = errno != 0 ? errno : EIO;
   png_destroy_write_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr);
   std::free(row);
-  if (std::fclose(file) != 0) written = false;
-  if (!written) std::remove(path);
-  return written;
+  if (std::fclose(file) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written) return true;
+  std::remove(path);
+  errno = error;
+  return false;
 }

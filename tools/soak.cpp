@@ -4,11 +4,14 @@
 // beside it stand the C library's own heap figure and the anonymous resident set.
 // One line per scene run, then a verdict; exit status 1 when memory grew.
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <string>
+#include <vector>
 
 #include <SDL.h>
 
@@ -18,70 +21,38 @@
 #include "show/scenes.h"
 #include "soak_report.h"
 #include "soak_runs.h"
+#include "keys.h"
 
 namespace {
 
 constexpr int32_t framesPerHour = 25 * 3600;
 constexpr uint32_t keyPeriod = 40;       // milliseconds per script frame, as the capture's
-
-constexpr KeyName keyNames[] = {
-    {"escape", SDLK_ESCAPE, KMOD_NONE}, {"q", SDLK_q, KMOD_NONE},      {"Q", SDLK_q, KMOD_LSHIFT},
-    {"space", SDLK_SPACE, KMOD_NONE},   {"5", SDLK_5, KMOD_NONE},      {"6", SDLK_6, KMOD_NONE},
-    {"8", SDLK_8, KMOD_NONE},           {"b", SDLK_b, KMOD_NONE},      {"g", SDLK_g, KMOD_NONE},
-    {"i", SDLK_i, KMOD_NONE},           {"m", SDLK_m, KMOD_NONE},      {"r", SDLK_r, KMOD_NONE},
-    {"u", SDLK_u, KMOD_NONE},           {"f2", SDLK_F2, KMOD_NONE},    {"f7", SDLK_F7, KMOD_NONE},
-    {"kp5", SDLK_KP5, KMOD_NONE},       {"1", SDLK_1, KMOD_NONE},      {"2", SDLK_2, KMOD_NONE},
-    {"3", SDLK_3, KMOD_NONE},           {"4", SDLK_4, KMOD_NONE},      {"7", SDLK_7, KMOD_NONE},
-    {"9", SDLK_9, KMOD_NONE},           {"left", SDLK_LEFT, KMOD_NONE}, {"lshift", SDLK_LSHIFT, KMOD_LSHIFT},
-};
-constexpr const char* quitName = "quit";
+constexpr int64_t maxScriptFrame = 10000000;
 
 char outputBuffer[1 << 16];  // stdout's buffer, so that printing allocates nothing
 
-// The key of a name, or null.
-const KeyName* keyNamed(const char* name, size_t length) {
-  for (const KeyName& key : keyNames)
-    if (std::strlen(key.name) == length && std::strncmp(key.name, name, length) == 0) return &key;
-  return nullptr;
-}
-
-// Reads FRAME:KEY pairs separated by commas into the script.
-bool parseKeys(const char* text) {
-  const char* item = text;
-  while (*item != '\0') {
-    const char* end = std::strchr(item, ',');
-    if (end == nullptr) end = item + std::strlen(item);
-    char* colon = nullptr;
-    errno = 0;
-    const unsigned long frame = std::strtoul(item, &colon, 10);
-    if (colon == item || *colon != ':' || colon >= end || errno != 0 || frame > 10000000) return false;
-    const char* name = colon + 1;
-    const auto length = static_cast<size_t>(end - name);
-    const KeyName* key = keyNamed(name, length);
-    const bool quit = length == std::strlen(quitName) && std::strncmp(name, quitName, length) == 0;
-    if ((key == nullptr && !quit) || soak.keyCount == maxKeys) return false;
-    soak.keys[soak.keyCount++] = ScriptedKey{static_cast<uint32_t>(frame), key};
-    item = *end == ',' ? end + 1 : end;
+// Reads FRAME:KEY pairs separated by commas into the script; false with the fault.
+bool parseKeys(const char* text, std::string& problem) {
+  std::vector<ScriptedKey> keys;
+  if (!KEYSParseScript(text, maxScriptFrame + 1, keys, problem)) return false;
+  if (keys.size() > maxKeys) {
+    problem = "holds more than " + std::to_string(maxKeys) + " presses";
+    return false;
   }
-  return soak.keyCount > 0;
+  std::copy(keys.begin(), keys.end(), soak.keys);
+  soak.keyCount = static_cast<int32_t>(keys.size());
+  return true;
 }
 
 // Queues every scripted press at its frame's time; before the show starts, so that
 // the back end's event queue is part of the start-up.
 void queueKeys() {
-  for (int32_t i = 0; i < soak.keyCount; ++i) {
-    const ScriptedKey& key = soak.keys[i];
-    const uint32_t at = key.frame * keyPeriod;
-    if (key.key == nullptr) HEADLESSQueueQuit(at);
-    else HEADLESSQueueKey(at, key.key->symbol, key.key->modifiers);
-  }
+  KEYSQueueScript(std::span<const ScriptedKey>(soak.keys, size_t(soak.keyCount)), keyPeriod);
 }
 
 bool parseCount(const char* text, int32_t& value) {
-  char* end = nullptr;
-  errno = 0;
-  const long parsed = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || errno != 0 || parsed < 0 || parsed > INT32_MAX) return false;
+  int64_t parsed = 0;
+  if (!KEYSReadWhole(text, INT32_MAX, parsed)) return false;
   value = static_cast<int32_t>(parsed);
   return true;
 }
@@ -121,7 +92,8 @@ void parseArguments(int argc, char** argv) {
     } else if (std::strcmp(option, "--rare") == 0 && parseCount(value, number)) {
       soak.rareRounds = number;
     } else if (std::strcmp(option, "--keys") == 0 && soak.keyCount == 0) {
-      if (!parseKeys(value)) usage("--keys wants FRAME:KEY pairs of known keys");
+      std::string problem;
+      if (!parseKeys(value, problem)) usage(("--keys " + problem).c_str());
     } else {
       usage("bad option or value");
     }

@@ -29,7 +29,7 @@ void SOAKPrintRun(const Run& run, bool cut) {
               " blocks = rest %7" PRId64 " + sets %6" PRId64 "  set-up %+7" PRId64
               "  malloc %7" PRIu64 "  rss %5" PRIu64 " kB  loop: moved %" PRId32
               ", allocs/frame max %" PRIu64 " typical %" PRId32 ", kept at frame ends %" PRId64 "%s\n",
-              SOAKSceneName(run.scene), run.number, run.frames, run.last.live.bytes,
+              KEYSSceneName(run.scene), run.number, run.frames, run.last.live.bytes,
               run.last.live.blocks, SOAKRest(run.last), run.last.sets.bytes,
               run.first.live.bytes - run.before.live.bytes, run.last.heap, run.last.rss / 1024,
               run.changes, run.mostAllocations, typicalAllocations(run), run.mostKeptAtFrameEnd,
@@ -52,7 +52,7 @@ int32_t loopFailures() {
     ++failures;
     std::printf("GROWTH: %s run %" PRId32 ": %" PRId32 " loop frames moved (first at %" PRId32
                 "), %" PRId64 " blocks kept, up to %" PRIu64 " allocations in a frame\n",
-                SOAKSceneName(run.scene), run.number, run.changes, run.firstChange,
+                KEYSSceneName(run.scene), run.number, run.changes, run.firstChange,
                 run.mostKeptAtFrameEnd, run.mostAllocations);
   }
   return failures;
@@ -70,7 +70,7 @@ int32_t replacedFailures() {
     if (!replaced) continue;
     ++failures;
     std::printf("KEPT: %s run %" PRId32 ": %" PRId64 " blocks of its set-up outlive the next run\n",
-                SOAKSceneName(run.scene), run.number, run.setup.blocks);
+                KEYSSceneName(run.scene), run.number, run.setup.blocks);
   }
   return failures;
 }
@@ -83,7 +83,7 @@ int32_t restFailures(int32_t cycleEnd) {
     const int64_t added = SOAKRest(run.last) - SOAKRest(soak.runs[i - 1].last);
     if (added <= 0) continue;
     ++failures;
-    std::printf("CLIMB: %s run %" PRId32 " adds %" PRId64 " B to the rest\n", SOAKSceneName(run.scene),
+    std::printf("CLIMB: %s run %" PRId32 " adds %" PRId64 " B to the rest\n", KEYSSceneName(run.scene),
                 run.number, added);
   }
   return failures;
@@ -108,7 +108,7 @@ int32_t residentFailures(int32_t warmEnd) {
     if (!allowed) ++failures;
     std::printf("%s: %s run %" PRId32 " ends with rss %" PRIu64 " kB (highest before %" PRIu64
                 " kB), live %" PRId64 " B\n",
-                allowed ? "NOTE" : "CLIMB", SOAKSceneName(run.scene), run.number, run.last.rss / 1024,
+                allowed ? "NOTE" : "CLIMB", KEYSSceneName(run.scene), run.number, run.last.rss / 1024,
                 highestRss / 1024, run.last.live.bytes);
     highestRss = run.last.rss;
   }
@@ -147,7 +147,7 @@ void printScenes() {
     }
     std::printf("soak: scene %-9s %4" PRId32 " runs %6" PRId64 " frames, last begun at cycle frame %" PRId32
                 "\n",
-                SOAKSceneName(scene), runs, frames, lastStart);
+                KEYSSceneName(scene), runs, frames, lastStart);
   }
 }
 

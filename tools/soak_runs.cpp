@@ -68,17 +68,6 @@ void SOAKForgetBlock(const Block& block) {
   else subtract(block.tag <= run->firstTag ? run->setup : run->loop, block);
 }
 
-const char* SOAKSceneName(DemoScene scene) {
-  switch (scene) {
-    case DemoScene::Words: return "words";
-    case DemoScene::Objects: return "objects";
-    case DemoScene::Scrollers: return "scrollers";
-    case DemoScene::Stars: return "stars";
-    case DemoScene::Curves: return "curves";
-  }
-  return "?";
-}
-
 Memory SOAKMeasure(bool withHeap) {
   Memory m{};
   m.live = ledger.total;
@@ -147,7 +136,7 @@ void continueRun(Run& run, int32_t tag, uint64_t allocations) {
     if (soak.verbose) {
       std::printf("  %s frame %" PRId32 ": live %+" PRId64 " B %+" PRId64 " blocks, malloc %+" PRId64
                   ", rss %+" PRId64 "\n",
-                  SOAKSceneName(run.scene), run.frames, now.live.bytes - run.last.live.bytes,
+                  KEYSSceneName(run.scene), run.frames, now.live.bytes - run.last.live.bytes,
                   now.live.blocks - run.last.live.blocks, SOAKDifference(now.heap, run.last.heap),
                   SOAKDifference(now.rss, run.last.rss));
     }

@@ -8,24 +8,12 @@
 #include <cstdint>
 
 #include "show/demo.h"
+#include "keys.h"
 #include "soak_ledger.h"
 
 constexpr int32_t maxRuns = 8192;
 constexpr int32_t histogramSize = 64;  // allocations per frame; the last bucket holds the rest
 constexpr int32_t maxKeys = 1 << 16;
-
-// The keys a script may press, named as the capture tool names them.
-struct KeyName {
-  const char* name;
-  SDLKey symbol;
-  SDLMod modifiers;
-};
-
-// A scripted press: the script frame and the key, or null for a request to quit.
-struct ScriptedKey {
-  uint32_t frame;
-  const KeyName* key;
-};
 
 // Memory at one shown frame.
 struct Memory {
@@ -81,8 +69,6 @@ struct Soak {
 
 extern Soak soak;
 
-// The name of a scene.
-const char* SOAKSceneName(DemoScene scene);
 // The figures now; the C library's heap figure walks its free lists, so a call that
 // does not ask for it keeps the last one taken.
 Memory SOAKMeasure(bool withHeap);

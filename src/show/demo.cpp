@@ -28,6 +28,7 @@
 #include "audio/sound.h"
 
 DEMO demo = {};
+const char* DemoProgram = "velk7130";
 
 namespace {
 
@@ -38,7 +39,7 @@ static_assert(DemoColors == 6 * 256);
 // The show cannot run without its display and shared objects: say so and stop.
 void require(const void* object, const char* what) {
   if (object != nullptr) return;
-  std::fprintf(stderr, "velk7130: cannot start: %s\n", what);
+  std::fprintf(stderr, "%s: cannot start: %s\n", DemoProgram, what);
   std::exit(1);
 }
 

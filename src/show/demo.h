@@ -55,6 +55,8 @@ struct DEMO {
 };
 
 extern DEMO demo;
+// The name the show's own messages begin with; a tool running the show sets its own.
+extern const char* DemoProgram;
 
 // Creates every shared object, in the order that fixes the random sequence.
 void DemoInit();
