@@ -47,6 +47,19 @@ doc=$stage/usr/share/doc/velk7130
 mkdir -p "$doc"
 # The machine-readable copyright file: the header, then the licence's own words.
 { cat packaging/debian/copyright-header; sed -n '/^Permission/,$ { s/^$/./; s/^/ /; p }' LICENSE; } > "$doc/copyright"
+# lintian reads little of it: every paragraph must parse, the last being the
+# licence's own with its text.
+perl -MDpkg::Control::HashCore -e '
+  open(my $in, "<", $ARGV[0]) or die "cannot read $ARGV[0]\n";
+  my ($count, $last) = (0);
+  while (1) {
+    my $p = Dpkg::Control::HashCore->new;
+    last unless $p->parse($in, $ARGV[0]);
+    ($count, $last) = ($count + 1, $p);
+  }
+  die "package: malformed $ARGV[0]\n"
+    unless $count == 3 && ($last->{License} // "") =~ /^Expat\n.*Permission is hereby granted/s;
+' "$doc/copyright"
 gzip -9nc packaging/debian/changelog > "$doc/changelog.Debian.gz"
 mkdir -p "$stage/usr/share/lintian/overrides"
 cp packaging/debian/lintian-overrides "$stage/usr/share/lintian/overrides/velk7130"
