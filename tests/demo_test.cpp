@@ -9,6 +9,7 @@
 
 #include "show/builtin.h"
 #include "foundation/cursorx.h"
+#include "show/cycle.h"
 #include "show/demo.h"
 #include "fixtures.h"
 #include "platform/fps.h"

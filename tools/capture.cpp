@@ -19,6 +19,7 @@
 
 #include "capture_options.h"
 #include "capture_output.h"
+#include "show/cycle.h"
 #include "show/demo.h"
 #include "platform/fps.h"
 #include "headless/headless.h"

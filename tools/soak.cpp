@@ -15,6 +15,7 @@
 
 #include <SDL.h>
 
+#include "show/cycle.h"
 #include "show/demo.h"
 #include "platform/fps.h"
 #include "headless/headless.h"

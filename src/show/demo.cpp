@@ -1,6 +1,6 @@
 // The demo's spine: the shared objects and switches, start-up in the order that
-// fixes the random sequence of the whole show, the key commands, the fade-out and
-// the endless scene cycle.
+// fixes the random sequence of the whole show, teardown, the key commands and the
+// fade-out. It calls no scene and no part of the frame tail.
 
 #include "show/demo.h"
 
@@ -20,7 +20,6 @@
 #include "foundation/random.h"
 #include "effects/raster.h"
 #include "audio/sample.h"
-#include "show/scenes.h"
 #include "platform/sdldpy.h"
 #include "platform/sdlkbd.h"
 #include "platform/sdlsnd.h"
@@ -189,21 +188,4 @@ void DemoFadeOut() {
     IMGFade(demo.frame, 0x808080);
     SDLDPYShowIMG(demo.display, demo.frame);
   }
-}
-
-// One pass of the cycle; the rare-scene draws come only after the scrollers, so
-// Space in any scene never skips into a rare scene.
-void DemoCycle(DemoScene from) {
-  if (from <= DemoScene::Words) SceneWords();
-  if (from <= DemoScene::Objects) SceneObjects();
-  if (from <= DemoScene::Scrollers) SceneScrollers();
-  if (from == DemoScene::Stars || (from < DemoScene::Stars && (velk::rand() & 0x1FF) == 0))
-    SceneStars();
-  if (from == DemoScene::Curves || (velk::rand() & 0x1FF) == 0) SceneCurves();
-}
-
-// Runs the scene cycle for ever; a quit key ends the process from inside a frame.
-void DemoRun(DemoScene first) {
-  DemoCycle(first);
-  for (;;) DemoCycle(DemoScene::Words);
 }

@@ -1,6 +1,6 @@
 // The demo program: the objects every scene shares, the switches the keys toggle,
-// start-up and teardown, the key commands and the endless scene cycle. Everything here runs on
-// the main thread; the objects live until the process exits.
+// start-up and teardown, the key commands and the fade-out. Everything here runs on
+// the main thread; the objects live until DemoFree or the process exits.
 #pragma once
 
 #include <cstdint>
@@ -72,8 +72,3 @@ bool DemoAddNotes(MUSIC* music);
 void DemoKeyCommand(uint8_t key);
 // Fades the frame image to black on screen in 32 shown steps.
 void DemoFadeOut();
-// Runs one pass of the cycle from the given scene on: words, objects, scrollers,
-// then each rare scene when its draw hits 1 in 512 (at once when the pass starts there).
-void DemoCycle(DemoScene from);
-// Runs the scene cycle for ever, starting at the given scene.
-[[noreturn]] void DemoRun(DemoScene first);

@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include "show/cycle.h"
 #include "show/demo.h"
 #include "platform/sdldpy.h"
 #include "platform/sdlkbd.h"

@@ -4,7 +4,6 @@
 
 #include "effects/csine.h"
 #include "show/demo.h"
-#include "show/frame.h"
 #include "foundation/list.h"
 #include "foundation/random.h"
 #include "audio/sample.h"
@@ -17,17 +16,6 @@ LIST* curves = nullptr;  // made at the first run; later runs keep their number
 CSINE* curveAt(int32_t i) { return static_cast<CSINE*>(LISTGet(curves, i)); }
 
 }  // namespace
-
-// Runs the curves scene: 1000 frames, curves updated and drawn last to first.
-void SceneCurves() {
-  demo.scene = DemoScene::Curves;
-  SceneCurvesSetup();
-  DemoFadeOut();
-  for (int32_t n = 0; n < 1000; ++n) {
-    SceneCurvesDraw();
-    if (DemoFrameTail(false)) return;
-  }
-}
 
 // Makes 5 to 7 curves at the first run; every run gives them new random settings
 // and colours from the colour table.

@@ -7,9 +7,7 @@
 
 #include "vector/box2d.h"
 #include "show/demo.h"
-#include "show/frame.h"
 #include "foundation/list.h"
-#include "audio/music.h"
 #include "vector/obj2d.h"
 #include "foundation/random.h"
 #include "show/scenes.h"
@@ -92,21 +90,6 @@ void release() {
 }
 
 }  // namespace
-
-// Runs the objects scene: 1501 frames.
-void SceneObjects() {
-  demo.scene = DemoScene::Objects;
-  DemoFadeOut();
-  SceneObjectsSetup();
-  demo.fadeColor = 0x404040;
-  demo.music->period = velk::rand() % 5 + 15;
-  for (int32_t n = 1500; n >= 0; --n) {
-    SceneObjectsMove();
-    SceneObjectsCollide();
-    SceneObjectsDraw();
-    if (DemoFrameTail(false)) return;
-  }
-}
 
 // Builds 128 fresh objects (releasing the previous set), with the draws in order:
 // shape, position, velocity, spin, colour, size.

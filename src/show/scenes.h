@@ -1,5 +1,6 @@
-// The five scenes of the show. Each runs its own frame loop to its end (or until
-// Space) and leaves the shared objects for the next.
+// The five scenes of the show. Each runs its frame loop to its end (or until Space)
+// through the one runner of scenes.cpp, and leaves the shared objects for the next;
+// the scene files hold each scene's set-up and drawing.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,6 @@
 
 #include "foundation/cursorx.h"
 #include "show/demo.h"
-#include "show/frame.h"
 #include "imaging/img.h"
 #include "vector/lfont.h"
 #include "effects/lscroll.h"
@@ -33,19 +32,6 @@ int32_t scrollScale = 1;  // glyph scale of this run: 1, 2, 4, 8 or 16
 int32_t glyphAngle = 0;   // tilt of every glyph of this run
 
 }  // namespace
-
-// Runs the scrollers scene: 1000 frames; only the rows that can be seen are drawn,
-// but all sixteen move on.
-void SceneScrollers() {
-  demo.scene = DemoScene::Scrollers;
-  SceneScrollersSetup();
-  DemoFadeOut();
-  for (int32_t n = 0; n < 1000; ++n) {
-    SceneScrollersRaster();
-    SceneScrollersDraw();
-    if (DemoFrameTail(false)) return;
-  }
-}
 
 // Picks this run's fade colour, wave, scale, speeds, tilt and music period, with
 // the draws in that order; the wave's position carries on from the previous run.

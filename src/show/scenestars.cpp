@@ -5,7 +5,6 @@
 #include "show/demo.h"
 #include "foundation/fixed.h"
 #include "platform/fps.h"
-#include "show/frame.h"
 #include "vector/lfont.h"
 #include "foundation/list.h"
 #include "effects/lstars.h"
@@ -34,18 +33,6 @@ void putDiagonal(int32_t x, int32_t y) {
 }
 
 }  // namespace
-
-// Runs the stars scene: 1000 frames.
-void SceneStars() {
-  demo.scene = DemoScene::Stars;
-  SceneStarsSetup();
-  DemoFadeOut();
-  for (int32_t n = 0; n < 1000; ++n) {
-    SceneStarsDraw();
-    SceneStarsShape();
-    if (DemoFrameTail(false)) return;
-  }
-}
 
 // Makes the fields at the first run; every run gives them new counts, positions
 // and colours: field n has (9 - n) * 16 stars falling n + 1 pixels per frame.

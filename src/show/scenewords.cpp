@@ -5,26 +5,11 @@
 
 #include "show/builtin.h"
 #include "show/demo.h"
-#include "show/frame.h"
 #include "imaging/img.h"
 #include "vector/lfont.h"
-#include "audio/music.h"
 #include "foundation/random.h"
 #include "show/scenes.h"
 #include "vector/vec2d.h"
-
-// Runs the words scene: 1001 frames, the first word in the ninth.
-void SceneWords() {
-  demo.scene = DemoScene::Words;
-  demo.fadeColor = 0x030201;
-  demo.fade = 1;
-  DemoFadeOut();
-  demo.music->period = velk::rand() % 5 + 10;
-  for (int32_t n = 1000; n >= 0; --n) {
-    if (n % 16 == 0) SceneWordsDraw();
-    if (DemoFrameTail(true)) return;
-  }
-}
 
 // Writes one random word; the draws are scale, word, y, x. A word too wide for
 // the picture at its scale is not written this time.
