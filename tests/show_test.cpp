@@ -15,6 +15,8 @@
 #include "imaging/img.h"
 #include "imaging/imgfx.h"
 #include "foundation/list.h"
+#include "audio/music.h"
+#include "platform/sdlsnd.h"
 #include "effects/lscroll.h"
 #include "foundation/cursor.h"
 #include "vector/obj2d.h"
@@ -250,6 +252,35 @@ TEST_F(ShowTest, UAndIChangeOnlyTheTopRowUntilTheScrollersNextStart) {
   SceneScrollersSetup();
   EXPECT_EQ(demo.scrollers[0]->speed, demo.scrollers[1]->speed);
   for (int i = 0; i < DemoScrollers; ++i) EXPECT_EQ(demo.scrollers[i]->cursor->position, positions[i]);
+}
+
+// Plays device buffers until the audio queue holds `count` references (at most a
+// few seconds of sound); false when it never gets there.
+bool playUntilQueued(int32_t count) {
+  for (int buffers = 0; buffers < 200; ++buffers) {
+    if (SDLSNDQueueCount(demo.audio) == count) return true;
+    HEADLESSPumpAudio();
+  }
+  return SDLSNDQueueCount(demo.audio) == count;
+}
+
+// The frame tail's music feed keeps at most four references to the music's loop in
+// the audio queue, and adds one only when fewer than four wait.
+TEST_F(ShowTest, MusicFeedTopsTheQueueUpToFourReferencesToTheLoop) {
+  ASSERT_NE(demo.audio, nullptr);
+  ASSERT_TRUE(playUntilQueued(0));
+  for (int32_t expected : {1, 2, 3, 4, 4, 4}) {
+    DemoFeedMusic();
+    ASSERT_EQ(SDLSNDQueueCount(demo.audio), expected);
+  }
+  for (int32_t i = 0; i < demo.audio->queue->count; ++i)
+    EXPECT_EQ(LISTGet(demo.audio->queue, i), demo.music->mix) << "entry " << i;
+  // The device plays one loop to its end: the next feed queues one, the one after none.
+  ASSERT_TRUE(playUntilQueued(3));
+  DemoFeedMusic();
+  EXPECT_EQ(SDLSNDQueueCount(demo.audio), 4);
+  DemoFeedMusic();
+  EXPECT_EQ(SDLSNDQueueCount(demo.audio), 4);
 }
 
 }  // namespace
