@@ -2,8 +2,15 @@
 # when nothing is, and configures the one build tree they share. Uses sudo when
 # not root.
 
-# need_packages PACKAGE...: installs those of the packages that are not installed,
-# waiting (up to ten minutes) for another install to release the package lock.
+# apt_get ARGUMENTS...: apt-get without questions, through sudo when not root, waiting
+# up to ten minutes for another install to release the package lock.
+apt_get() {
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
+}
+
+# need_packages PACKAGE...: installs those of the packages that are not installed.
 need_packages() {
   local missing=() package
   for package in "$@"; do
@@ -11,13 +18,9 @@ need_packages() {
       missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
-  local wait=(-o DPkg::Lock::Timeout=600)
-  echo "Installing ${missing[*]} (waiting up to 10 minutes if another install holds the package lock) ..."
-  $sudo apt-get "${wait[@]}" update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait[@]}" install -y -qq \
-    --no-install-recommends "${missing[@]}" >/dev/null
+  echo "Installing ${missing[*]} (if another install holds the package lock, this waits up to 10 minutes for it) ..."
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 # The SDL 1.2 API: the maintained implementation unless the classic one is there.

@@ -94,9 +94,8 @@ echo "lintian: no error or warning"
 
 [ "${1:-}" = "--check" ] || exit 0
 need_packages desktop-file-utils appstream
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo=sudo
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --reinstall "./$deb" >/dev/null
+echo "Installing $deb (if another install holds the package lock, this waits up to 10 minutes for it) ..."
+apt_get install -y -qq --reinstall "./$deb" >/dev/null
 desktop-file-validate /usr/share/applications/velk7130.desktop /usr/share/applications/velk7130w.desktop
 appstreamcli validate --no-net /usr/share/metainfo/org.example.velk7130.metainfo.xml >/dev/null
 for size in 16 32 48 64 128 256; do

@@ -1,11 +1,48 @@
 #!/usr/bin/env bash
-# Installs whatever is missing, builds, and runs every test; non-zero on any failure.
+# The tests. Installs whatever is missing, builds, and runs every CTest suite; the
+# exit status is non-zero on any failure, and when no test ran at all.
+#   scripts/test.sh          the quick form, for every change (about two minutes from
+#                            nothing on 2 cores, seconds when the build is current)
+#   scripts/test.sh --full   then every stage of FULL_STAGES: the hardening stages, the
+#                            pictures in docs/ and the Debian package check (what CI runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
-configure_build
 
+full=0
+case "${1:-}" in
+  "") ;;
+  --full) full=1 ;;
+  *) echo "usage: scripts/test.sh [--full]" >&2; exit 2 ;;
+esac
+
+# The stages --full adds, in this order, each a command run from the top of the
+# tree; a stage that fails fails the run, after the others have run.
+FULL_STAGES=(
+  "bash scripts/hardening.sh"
+  "bash scripts/docs.sh --check"
+  "bash scripts/package.sh --check"
+)
+
+configure_build
 jobs=$(nproc)
 cmake --build "$BUILD_DIR" -j"$jobs" >/dev/null
 ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error -j"$jobs"
-[ "${VELK_HARDENING:-1}" = 0 ] || bash scripts/hardening.sh  # VELK_HARDENING=0 skips it
+[ "$full" = 1 ] || exit 0
+
+failed=()
+for stage in "${FULL_STAGES[@]}"; do
+  echo "== $stage"
+  start=$SECONDS
+  if $stage; then
+    echo "== PASS $stage ($((SECONDS - start)) s)"
+  else
+    echo "== FAIL $stage ($((SECONDS - start)) s)"
+    failed+=("$stage")
+  fi
+done
+if [ ${#failed[@]} -ne 0 ]; then
+  printf 'test.sh --full: failed: %s\n' "${failed[@]}"
+  exit 1
+fi
+echo "test.sh --full: every stage passed"
