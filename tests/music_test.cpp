@@ -226,6 +226,41 @@ TEST_F(MusicTest, StepWithoutNotesDrawsNothingAndKeepsTheLoop) {
   EXPECT_EQ(values(music->mix), expected);
 }
 
+// A lock that records what the player did inside it: the loop as it was when the
+// lock was taken and whether it had changed by the release.
+struct LockProbe {
+  const MUSIC* music = nullptr;
+  int locks = 0;
+  int changedInside = 0;
+  std::vector<int32_t> atLock;
+};
+LockProbe probe;
+void probeLock() {
+  ++probe.locks;
+  probe.atLock = values(probe.music->mix);
+}
+void probeUnlock() {
+  if (values(probe.music->mix) != probe.atLock) ++probe.changedInside;
+}
+
+// The player changes its loop only inside the lock it was given, once per note;
+// without a lock, or with half of one, it locks nothing.
+TEST_F(MusicTest, EachNoteEntersInsideTheLockGivenAtStartUp) {
+  addNotes(44100);
+  music->period = 3;
+  probe = LockProbe{};
+  probe.music = music;
+  MUSICSetLock(probeLock, probeUnlock);
+  for (int i = 0; i < 7; ++i) MUSICStep(music);  // notes at calls 1, 4 and 7
+  EXPECT_EQ(probe.locks, 3);
+  EXPECT_EQ(probe.changedInside, 3);
+  MUSICSetLock(probeLock, nullptr);
+  for (int i = 0; i < 3; ++i) MUSICStep(music);
+  MUSICSetLock(nullptr, nullptr);
+  for (int i = 0; i < 3; ++i) MUSICStep(music);
+  EXPECT_EQ(probe.locks, 3);
+}
+
 void collect(const uint8_t* bytes, int length, void* user) {
   auto* heard = static_cast<std::vector<uint8_t>*>(user);
   heard->assign(bytes, bytes + length);
@@ -280,6 +315,9 @@ TEST(MusicMisuse, EveryRefusedCallReportsOnceAndChangesNothing) {
   const misuse::Row<State> refused[] = {
       {"MUSICFree(null)", [](State&) { MUSICFree(nullptr); }},
       {"MUSICFree(&null)", [](State&) { MUSIC* none = nullptr; MUSICFree(&none); }},
+      {"MUSICSetLock(lock without unlock)", [](State&) {
+         MUSICSetLock(probeLock, nullptr);
+       }},
       {"MUSICStep(no notes)", [](State&) {
          MUSIC* silent = MUSICNew();
          velk::srand(seed);

@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   velk::srand(DemoSeed);
+  MUSICSetLock(SDLSNDLock, SDLSNDUnlock);
   MUSIC* music = MUSICNew();
   if (music == nullptr || !DemoAddNotes(music)) {
     std::puts("audio thread: FAIL: out of memory");

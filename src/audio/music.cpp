@@ -11,13 +11,15 @@
 #include "foundation/list.h"
 #include "foundation/random.h"
 #include "audio/sample.h"
-#include "platform/sdlsnd.h"
 #include "foundation/report.h"
 
 namespace {
 
 constexpr int32_t loopLength = 44100;  // one second at the audio rate
 constexpr int32_t initialPeriod = 10;
+
+void (*lockAudio)() = nullptr;
+void (*unlockAudio)() = nullptr;
 
 // mix[i] = floor((3 mix[i] + note[i]) / 4) over count values, in wrapping 32-bit
 // arithmetic with an arithmetic shift: the doubling, the sum with note + mix and
@@ -83,6 +85,14 @@ void MUSICAdd(MUSIC* music, SAMPLE* note) {
   LISTAdd(music->notes, note);
 }
 
+// Both or neither: a lock without its release would block the audio thread for good.
+void MUSICSetLock(void (*lock)(), void (*unlock)()) {
+  const bool paired = (lock == nullptr) == (unlock == nullptr);
+  lockAudio = paired ? lock : nullptr;
+  unlockAudio = paired ? unlock : nullptr;
+  if (!paired) MUSICError();
+}
+
 // Counts down the frames and, when a note is due, mixes it in:
 // mix[i] = floor((3 mix[i] + note[(i - offset) mod L]) / 4). Without notes
 // there is nothing to pick and nothing is drawn.
@@ -100,9 +110,9 @@ void MUSICStep(MUSIC* music) {
   if (note == nullptr) return;
   if (mix->samples == nullptr || mix->length < 1) { MUSICError(); return; }
   // The audio thread must see one change, so the whole pass runs under the lock.
-  SDLSNDLock();
+  if (lockAudio != nullptr) lockAudio();
   mixNote(mix, note, offset);
-  SDLSNDUnlock();
+  if (unlockAudio != nullptr) unlockAudio();
 }
 
 // Frees the loop, every note, the list and the record.

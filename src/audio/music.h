@@ -15,6 +15,10 @@ struct MUSIC {
   LIST* notes;        // the notes to pick from, owned SAMPLEs
 };
 
+// The lock shared with the thread that plays the loop: every player takes it around
+// each change of its loop. Given once at start-up by the layer that owns the audio
+// device; until then (or with nulls) no lock is taken.
+void MUSICSetLock(void (*lock)(), void (*unlock)());
 // Creates a player with a silent one-second loop and no notes; null when memory runs out.
 MUSIC* MUSICNew();
 // Appends a note; the player owns it from then on.

@@ -140,6 +140,7 @@ void DemoFree() {
 }
 
 void DemoInitMusic() {
+  MUSICSetLock(SDLSNDLock, SDLSNDUnlock);
   demo.music = MUSICNew();
   require(demo.music, "out of memory");
   if (!DemoAddNotes(demo.music)) require(nullptr, "out of memory");
