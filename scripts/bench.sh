@@ -6,6 +6,7 @@
 #
 #   scripts/bench.sh [--repetitions N] [--min-time S]
 #   scripts/bench.sh --callgrind [--frames N]
+#   scripts/bench.sh --live [--seconds S]
 #
 # It warns when the floor's own spread exceeds 20 % (the machine was busy: run it
 # again), and fails when a copy between two images made after the heap was
@@ -14,6 +15,10 @@
 # objects scene with glow and blur on), counted by callgrind in the capture tool
 # built for plain x86-64: a long capture less a short one, so that start-up and
 # the closing fade-out drop out, divided by the frames between them.
+# --live runs velk7130w under Xvfb (SDL's dummy sound) for S seconds (default 30)
+# after 5 seconds of warming up, and prints the CPU time per frame of its main
+# thread and of the renderer's threads from /proc/PID/task/*/stat, and the main
+# thread's time in SDL's blit, present and event calls (bench/sdltime.cpp).
 # BUILD_DIR chooses the build directory (default build-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,13 +28,16 @@ repetitions=9
 min_time=0.2
 frames=600
 short=100
+seconds=30
 while [ $# -gt 0 ]; do
   case "$1" in
     --callgrind) mode=callgrind ;;
+    --live) mode=live ;;
+    --seconds) seconds="$2"; shift ;;
     --repetitions) repetitions="$2"; shift ;;
     --min-time) min_time="$2"; shift ;;
     --frames) frames="$2"; shift ;;
-    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench.sh: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -42,6 +50,8 @@ fi
 source scripts/deps.sh
 if [ "$mode" = time ]; then
   need_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev
+elif [ "$mode" = live ]; then
+  need_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev xvfb
 else
   need_packages "${BUILD_PACKAGES[@]}" valgrind
 fi
@@ -49,9 +59,10 @@ fi
 build=${BUILD_DIR:-build-bench}
 # Plain x86-64 code: no flags for the build machine's own processor.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELK_BUILD_TESTS=OFF \
-  -DVELK_BUILD_BENCH="$([ "$mode" = time ] && echo ON || echo OFF)" >/dev/null
+  -DVELK_BUILD_BENCH="$([ "$mode" = callgrind ] && echo OFF || echo ON)" >/dev/null
 targets=(velk7130-capture)
 [ "$mode" = time ] && targets+=(velk_bench)
+[ "$mode" = live ] && targets+=(velk7130w velk_sdltime)
 cmake --build "$build" -j"$(($(nproc) < 4 ? $(nproc) : 4))" --target "${targets[@]}" >/dev/null
 
 # The least busy core over one second, when taskset is there.
@@ -60,7 +71,7 @@ idle_times() {
   awk '/^cpu[0-9]/ { print $1, $5 + $6 }' /proc/stat
 }
 pin=()
-if command -v taskset >/dev/null; then
+if [ "$mode" = time ] && command -v taskset >/dev/null; then
   before=$(idle_times)
   sleep 1
   core=$(join <(echo "$before") <(idle_times) | awk -v allowed="$(taskset -cp $$ | sed 's/.*: //')" '
@@ -75,6 +86,57 @@ if command -v taskset >/dev/null; then
     END { print core }')
   if [ -n "$core" ]; then pin=(taskset -c "$core"); fi
   echo "bench.sh: running on core ${core:-any}" >&2
+fi
+
+if [ "$mode" = live ]; then
+  display=""
+  for n in $(seq 90 120); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
+  done
+  [ -n "$display" ] || { echo "bench.sh: no free X display number" >&2; exit 1; }
+  log=$(mktemp)
+  xvfb=""
+  show=""
+  trap '[ -n "$show" ] && kill "$show" 2>/dev/null; [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -f "$log"' EXIT
+  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+  DISPLAY=":$display" SDL_AUDIODRIVER=dummy LD_PRELOAD="$PWD/$build/bench/libvelk_sdltime.so" \
+    "$build/velk7130w" 2>"$log" &
+  show=$!
+  sleep 5
+  # thread_times: "TID NAME TICKS" for every thread of the show (user + system
+  # time, the 14th and 15th fields of its stat, counted after the name).
+  thread_times() {
+    local task
+    for task in /proc/"$show"/task/*; do
+      printf '%s %s %s\n' "${task##*/}" "$(tr ' ' _ <"$task/comm")" \
+        "$(sed 's/.*) //' "$task/stat" | awk '{ print $12 + $13 }')"
+    done | sort
+  }
+  kill -0 "$show" 2>/dev/null || { cat "$log" >&2; echo "bench.sh: the show did not start" >&2; exit 1; }
+  first=$(thread_times)
+  sleep "$seconds"
+  last=$(thread_times)
+  kill -TERM "$show"
+  status=0
+  wait "$show" || status=$?
+  pid=$show
+  show=""
+  join <(echo "$first") <(echo "$last") | awk -v pid="$pid" -v seconds="$seconds" -v tick="$(getconf CLK_TCK)" '
+    { ms = ($5 - $3) * 1000 / tick / (25 * seconds) }
+    $1 == pid { mainMs = ms; next }
+    $2 ~ /^llvmpipe/ { raster += ms; next }
+    { other += ms }
+    END {
+      printf "live velk7130w, %d s at 25 frames per second, CPU time per frame:\n", seconds
+      printf "  main thread           %7.3f ms\n", mainMs
+      printf "  rasterizer threads    %7.3f ms\n", raster
+      printf "  every other thread    %7.3f ms\n", other
+    }'
+  grep '^sdltime:' "$log" || true
+  [ "$status" = 0 ] || { echo "bench.sh: the show ended with status $status" >&2; exit 1; }
+  exit 0
 fi
 
 if [ "$mode" = callgrind ]; then
