@@ -25,8 +25,8 @@ uint8_t maskShift(uint32_t mask) {
 }
 
 void fillFormat(SDL_PixelFormat* format, const uint32_t masks[4]) {
-  format->BitsPerPixel = Depth;
-  format->BytesPerPixel = Depth / 8;
+  format->BitsPerPixel = supportedDepth;
+  format->BytesPerPixel = supportedDepth / 8;
   setChannel(masks[0], format->Rmask, format->Rshift, format->Rloss);
   setChannel(masks[1], format->Gmask, format->Gshift, format->Gloss);
   setChannel(masks[2], format->Bmask, format->Bshift, format->Bloss);

@@ -11,12 +11,12 @@
 
 namespace headless {
 
-constexpr uint32_t RedMask = 0x00FF0000u;
-constexpr uint32_t GreenMask = 0x0000FF00u;
-constexpr uint32_t BlueMask = 0x000000FFu;
-constexpr int Depth = 32;
-constexpr int MaxWidth = 16383;  // SDL_Surface keeps its pitch in 16 bits
-constexpr size_t CaptionLength = 128;
+constexpr uint32_t redMask = 0x00FF0000u;
+constexpr uint32_t greenMask = 0x0000FF00u;
+constexpr uint32_t blueMask = 0x000000FFu;
+constexpr int supportedDepth = 32;
+constexpr int maxWidth = 16383;  // SDL_Surface keeps its pitch in 16 bits
+constexpr size_t captionLength = 128;
 
 // One scripted or pushed event, delivered once the clock reaches `at`. A key-up
 // queued with its key-down (afterPress) is held until one millisecond after the
@@ -55,8 +55,8 @@ struct State {
   void* audioUser;
   HEADLESSTimeHook timeHook;
   void* timeUser;
-  char title[CaptionLength];
-  char icon[CaptionLength];
+  char title[captionLength];
+  char icon[captionLength];
   char error[256];
 };
 

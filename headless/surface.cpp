@@ -12,7 +12,7 @@ namespace {
 
 // Owned pixels start on a page, as the show's images do, so that no whole-frame
 // copy between them and an image falls into a slow case of the cache.
-constexpr size_t PixelAlignment = 4096;
+constexpr size_t pixelAlignment = 4096;
 
 // A surface, its pixel format and (unless the caller supplied them) its pixels share
 // one allocation, so freeing never depends on where `pixels` points by then.
@@ -20,14 +20,14 @@ struct SurfaceBlock {
   SDL_Surface surface;
   SDL_PixelFormat format;
 };
-constexpr size_t PixelOffset =
-    (sizeof(SurfaceBlock) + PixelAlignment - 1) / PixelAlignment * PixelAlignment;
+constexpr size_t pixelOffset =
+    (sizeof(SurfaceBlock) + pixelAlignment - 1) / pixelAlignment * pixelAlignment;
 
 // Checks the arguments every surface constructor shares.
 bool surfaceArgumentsOk(int width, int height, int depth) {
   const char* problem = nullptr;
-  if (depth != Depth) problem = "only 32-bit surfaces are supported";
-  if (width < 0 || height < 0 || width > MaxWidth) problem = "bad surface size";
+  if (depth != supportedDepth) problem = "only 32-bit surfaces are supported";
+  if (width < 0 || height < 0 || width > maxWidth) problem = "bad surface size";
   if (problem != nullptr) fail(problem);
   return problem == nullptr;
 }
@@ -36,7 +36,7 @@ using Masks = std::array<uint32_t, 4>;
 
 // The masks a constructor was given; no colour masks at all mean the screen's.
 Masks chosenMasks(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
-  if ((red | green | blue) == 0) return {RedMask, GreenMask, BlueMask, alpha};
+  if ((red | green | blue) == 0) return {redMask, greenMask, blueMask, alpha};
   return {red, green, blue, alpha};
 }
 
@@ -46,10 +46,10 @@ SDL_Surface* makeSurface(int width, int height, void* pixels, int pitch, bool ze
                          const uint32_t masks[4]) {
   const size_t owned = pixels == nullptr ? size_t(width) * size_t(height) * 4 : 0;
   const size_t bytes = owned == 0 ? sizeof(SurfaceBlock)
-                                  : (PixelOffset + owned + PixelAlignment - 1) / PixelAlignment * PixelAlignment;
-  auto* block = static_cast<uint8_t*>(owned == 0 ? std::malloc(bytes) : std::aligned_alloc(PixelAlignment, bytes));
+                                  : (pixelOffset + owned + pixelAlignment - 1) / pixelAlignment * pixelAlignment;
+  auto* block = static_cast<uint8_t*>(owned == 0 ? std::malloc(bytes) : std::aligned_alloc(pixelAlignment, bytes));
   if (block == nullptr) return failSurface("out of memory");
-  std::memset(block, 0, zeroPixels || owned == 0 ? bytes : PixelOffset);
+  std::memset(block, 0, zeroPixels || owned == 0 ? bytes : pixelOffset);
   auto* parts = reinterpret_cast<SurfaceBlock*>(block);
   SDL_Surface* surface = &parts->surface;
   fillFormat(&parts->format, masks);
@@ -57,7 +57,7 @@ SDL_Surface* makeSurface(int width, int height, void* pixels, int pitch, bool ze
   surface->w = width;
   surface->h = height;
   surface->pitch = static_cast<Uint16>(pixels == nullptr ? width * 4 : pitch);
-  surface->pixels = pixels != nullptr ? pixels : (owned != 0 ? block + PixelOffset : nullptr);
+  surface->pixels = pixels != nullptr ? pixels : (owned != 0 ? block + pixelOffset : nullptr);
   surface->flags = pixels != nullptr ? SDL_PREALLOC : SDL_SWSURFACE;
   if (masks[3] != 0) surface->flags |= SDL_SRCALPHA;
   surface->clip_rect.w = static_cast<Uint16>(width);

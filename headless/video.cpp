@@ -12,11 +12,11 @@ using headless::state;
 // Opens (or, at the same size, clears and reuses) the screen.
 SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
   using namespace headless;
-  if (width <= 0 || height <= 0 || width > MaxWidth) return failSurface("bad video mode");
-  if (bpp != 0 && bpp != Depth) return failSurface("only 32-bit video modes are supported");
+  if (width <= 0 || height <= 0 || width > maxWidth) return failSurface("bad video mode");
+  if (bpp != 0 && bpp != supportedDepth) return failSurface("only 32-bit video modes are supported");
   SDL_Surface* screen = state.screen;
   if (screen == nullptr || screen->w != width || screen->h != height) {
-    const uint32_t masks[4] = {RedMask, GreenMask, BlueMask, 0};
+    const uint32_t masks[4] = {redMask, greenMask, blueMask, 0};
     screen = makeSurface(width, height, nullptr, 0, true, masks);
     if (screen == nullptr) return nullptr;
     std::free(state.screen);

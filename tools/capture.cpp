@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr double ProgressInterval = 0.25;      // seconds between progress lines
+constexpr double progressInterval = 0.25;      // seconds between progress lines
 
 // Everything the hooks and the exit handler share.
 struct Capture {
@@ -161,7 +161,7 @@ const char* takeFrame() {
 void reportProgress(bool last) {
   if (!capture.progress) return;
   const auto now = std::chrono::steady_clock::now();
-  if (!last && std::chrono::duration<double>(now - capture.reported).count() < ProgressInterval) {
+  if (!last && std::chrono::duration<double>(now - capture.reported).count() < progressInterval) {
     return;
   }
   capture.reported = now;

@@ -14,14 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int MaxLinks = 40;  // as the kernel's own limit on a chain of links
+constexpr int maxLinks = 40;  // as the kernel's own limit on a chain of links
 
 // The file a path will name: absolute, the last part followed while it is a link
 // (even one to a file not made yet), the rest resolved as far as it exists.
 fs::path resolved(const char* path) {
   std::error_code error;
   fs::path target = fs::absolute(path, error);
-  for (int i = 0; i < MaxLinks && fs::is_symlink(fs::symlink_status(target, error)); ++i) {
+  for (int i = 0; i < maxLinks && fs::is_symlink(fs::symlink_status(target, error)); ++i) {
     const fs::path link = fs::read_symlink(target, error);
     if (error) break;
     target = link.is_absolute() ? link : target.parent_path() / link;

@@ -22,12 +22,12 @@ const char* const CaptureProgram = "velk7130-capture";
 
 namespace {
 
-constexpr int64_t MaxFrames = 10000000;  // 4.6 days at 25 frames per second
-constexpr int64_t MaxWork = 10000;
-constexpr int MaxScale = 8;
-constexpr int64_t AudioRate = 44100;
-constexpr int64_t AudioFrameBytes = 2;         // mono, 16 bits
-constexpr uint64_t WavLimit = 0xFFFFFFFFu - 36;  // RIFF sizes are 32 bits
+constexpr int64_t maxFrames = 10000000;  // 4.6 days at 25 frames per second
+constexpr int64_t maxWork = 10000;
+constexpr int maxScale = 8;
+constexpr int64_t audioRate = 44100;
+constexpr int64_t audioFrameBytes = 2;         // mono, 16 bits
+constexpr uint64_t wavLimit = 0xFFFFFFFFu - 36;  // RIFF sizes are 32 bits
 
 // Reports a bad argument and leaves with status 2; nothing has been created yet.
 [[noreturn]] void usageError(const char* format, ...) {
@@ -153,7 +153,7 @@ std::vector<std::string> splitList(const char* text) {
 
 // The output frame number of a --shots item, which must lie within the capture.
 int64_t parseFrame(const std::string& text, const char* option, int64_t frames) {
-  const int64_t frame = parseInteger(text.c_str(), 0, MaxFrames, option);
+  const int64_t frame = parseInteger(text.c_str(), 0, maxFrames, option);
   if (frame >= frames) {
     usageError("%s: frame %lld is past the last frame (%lld)", option,
                static_cast<long long>(frame), static_cast<long long>(frames - 1));
@@ -234,18 +234,18 @@ Options CaptureParseOptions(int argc, char** argv) {
     const char* given = argv[previous];
     switch (choice) {
       case Seconds: options.seconds = parseSeconds(optarg); break;
-      case Frames: options.frames = parseInteger(optarg, 1, MaxFrames, "--frames"); break;
+      case Frames: options.frames = parseInteger(optarg, 1, maxFrames, "--frames"); break;
       case Rate: options.rate = parseRate(optarg, "--rate"); break;
       case Fps: options.fps = parseRate(optarg, "--fps"); break;
       case Keys: options.keyList = optarg; break;
       case Video: options.video = optarg; break;
       case Png: options.png = optarg; break;
-      case Every: options.every = parseInteger(optarg, 1, MaxFrames, "--every"); break;
+      case Every: options.every = parseInteger(optarg, 1, maxFrames, "--every"); break;
       case Shots: options.shotList = optarg; break;
       case Wav: options.wav = optarg; break;
-      case Scale: options.scale = int(parseInteger(optarg, 1, MaxScale, "--scale")); break;
+      case Scale: options.scale = int(parseInteger(optarg, 1, maxScale, "--scale")); break;
       case Scene: options.scene = parseScene(optarg); break;
-      case Work: options.work = parseInteger(optarg, 0, MaxWork, "--work"); break;
+      case Work: options.work = parseInteger(optarg, 0, maxWork, "--work"); break;
       case Quiet: options.quiet = true; break;
       case Stats: options.stats = true; break;
       case Help: case 'h': printAndExit(printHelp);
@@ -261,7 +261,7 @@ Options CaptureParseOptions(int argc, char** argv) {
 // The bytes of sound in that many output frames: 1764 values a frame at 25 frames
 // per second, 882 at 50.
 uint64_t CaptureWavBytes(int64_t frames, uint32_t period) {
-  return uint64_t(frames) * period * AudioRate / 1000 * AudioFrameBytes;
+  return uint64_t(frames) * period * audioRate / 1000 * audioFrameBytes;
 }
 
 CapturePlan CaptureCheckOptions(const Options& options) {
@@ -277,7 +277,7 @@ CapturePlan CaptureCheckOptions(const Options& options) {
   plan.frames = options.frames;
   if (options.seconds != 0) {
     const double frames = std::round(options.seconds * rate);
-    if (frames < 1 || frames > double(MaxFrames)) usageError("--seconds gives no usable length");
+    if (frames < 1 || frames > double(maxFrames)) usageError("--seconds gives no usable length");
     plan.frames = static_cast<int64_t>(frames);
   }
   plan.picture = PICTURE{DemoWidth, DemoHeight, options.scale, rate};
@@ -297,7 +297,7 @@ CapturePlan CaptureCheckOptions(const Options& options) {
   }
   if (options.shotList != nullptr) plan.shots = parseShots(options.shotList, plan.frames);
   if (options.keyList != nullptr) plan.keys = parseKeys(options.keyList, plan.frames);
-  if (options.wav != nullptr && CaptureWavBytes(plan.frames, plan.period) > WavLimit) {
+  if (options.wav != nullptr && CaptureWavBytes(plan.frames, plan.period) > wavLimit) {
     usageError("--wav: the capture is too long for a WAV file");
   }
   if (options.video != nullptr && VIDEOOUTKind(options.video) == VideoKind::MP4 &&

@@ -18,8 +18,8 @@
 namespace {
 
 // The longest file name a frame gets: "/frame-", up to 19 digits, ".png".
-constexpr size_t LongestShotName = 7 + 19 + 4;
-static_assert(SHOTSMaxDirectory + LongestShotName < PATH_MAX);
+constexpr size_t longestShotName = 7 + 19 + 4;
+static_assert(SHOTSMaxDirectory + longestShotName < PATH_MAX);
 
 // Frees a shots record and what it owns.
 void freeShots(SHOTS** shots) {

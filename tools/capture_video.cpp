@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr char FrameMarker[] = "FRAME\n";
-constexpr size_t FrameMarkerLength = sizeof FrameMarker - 1;
+constexpr char frameMarker[] = "FRAME\n";
+constexpr size_t frameMarkerLength = sizeof frameMarker - 1;
 
 // Whether the path ends in the extension, letters compared without case.
 bool hasExtension(const char* path, const char* extension) {
@@ -78,7 +78,7 @@ VIDEOOUT* VIDEOOUTOpen(const char* path, PICTURE picture) {
   video->kind = VIDEOOUTKind(path);
   video->picture = picture;
   const size_t pixels = size_t(picture.width) * picture.height * picture.scale * picture.scale;
-  video->frameBytes = video->kind == VideoKind::Y4M ? FrameMarkerLength + 3 * pixels : 4 * pixels;
+  video->frameBytes = video->kind == VideoKind::Y4M ? frameMarkerLength + 3 * pixels : 4 * pixels;
   video->frame = static_cast<uint8_t*>(std::malloc(video->frameBytes));
   video->path = CaptureCopyString(path);
   if (video->frame == nullptr || video->path == nullptr) {
@@ -94,7 +94,7 @@ VIDEOOUT* VIDEOOUTOpen(const char* path, PICTURE picture) {
     errno = error;
     return nullptr;
   }
-  if (video->kind == VideoKind::Y4M) std::memcpy(video->frame, FrameMarker, FrameMarkerLength);
+  if (video->kind == VideoKind::Y4M) std::memcpy(video->frame, frameMarker, frameMarkerLength);
   return video;
 }
 
@@ -102,7 +102,7 @@ VIDEOOUT* VIDEOOUTOpen(const char* path, PICTURE picture) {
 bool VIDEOOUTWrite(VIDEOOUT* video, const uint32_t* pixels) {
   if (video == nullptr || video->file == nullptr || pixels == nullptr) return false;
   if (video->kind == VideoKind::Y4M) {
-    Y4MFill(pixels, video->picture, video->frame + FrameMarkerLength);
+    Y4MFill(pixels, video->picture, video->frame + frameMarkerLength);
   } else {
     ENCODERFillRaw(pixels, video->picture, video->frame);
   }

@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr size_t WavHeaderBytes = 44;
-constexpr uint32_t WavRate = 44100;
-constexpr uint16_t WavChannels = 1;
-constexpr uint16_t WavBits = 16;
+constexpr size_t wavHeaderBytes = 44;
+constexpr uint32_t wavRate = 44100;
+constexpr uint16_t wavChannels = 1;
+constexpr uint16_t wavBits = 16;
 
 // Stores a 16-bit or 32-bit value little-endian.
 void putLittle(uint8_t* at, uint32_t value, int bytes) {
@@ -32,11 +32,11 @@ void wavHeader(uint8_t* header, uint32_t dataBytes) {
   std::memcpy(header + 8, "WAVEfmt ", 8);
   putLittle(header + 16, 16, 4);  // size of the format chunk
   putLittle(header + 20, 1, 2);   // integer PCM
-  putLittle(header + 22, WavChannels, 2);
-  putLittle(header + 24, WavRate, 4);
-  putLittle(header + 28, WavRate * WavChannels * WavBits / 8, 4);
-  putLittle(header + 32, WavChannels * WavBits / 8, 2);
-  putLittle(header + 34, WavBits, 2);
+  putLittle(header + 22, wavChannels, 2);
+  putLittle(header + 24, wavRate, 4);
+  putLittle(header + 28, wavRate * wavChannels * wavBits / 8, 4);
+  putLittle(header + 32, wavChannels * wavBits / 8, 2);
+  putLittle(header + 34, wavBits, 2);
   std::memcpy(header + 36, "data", 4);
   putLittle(header + 40, dataBytes, 4);
 }
@@ -45,7 +45,7 @@ void wavHeader(uint8_t* header, uint32_t dataBytes) {
 bool sizeWavData(WAVOUT* wav, uint64_t bytes) {
   if (std::fflush(wav->file) != 0) return false;
   if (wav->dataBytes > bytes) {
-    if (ftruncate(fileno(wav->file), static_cast<off_t>(WavHeaderBytes + bytes)) != 0) {
+    if (ftruncate(fileno(wav->file), static_cast<off_t>(wavHeaderBytes + bytes)) != 0) {
       return false;
     }
     wav->dataBytes = bytes;
@@ -82,7 +82,7 @@ WAVOUT* WAVOUTOpen(const char* path, uint64_t limitBytes) {
     errno = error;
     return nullptr;
   }
-  uint8_t header[WavHeaderBytes];
+  uint8_t header[wavHeaderBytes];
   wavHeader(header, 0);
   if (std::fwrite(header, 1, sizeof header, wav->file) != sizeof header) {
     const int error = errno;
@@ -106,7 +106,7 @@ bool WAVOUTWrite(WAVOUT* wav, const uint8_t* bytes, uint64_t length) {
 bool WAVOUTFinish(WAVOUT* wav, uint64_t bytes) {
   if (wav == nullptr || wav->file == nullptr) return false;
   if (bytes > 0xFFFFFFFFu - 36) return false;  // the RIFF sizes are 32 bits
-  uint8_t header[WavHeaderBytes];
+  uint8_t header[wavHeaderBytes];
   wavHeader(header, static_cast<uint32_t>(bytes));
   bool ok = sizeWavData(wav, bytes) && std::fseek(wav->file, 0, SEEK_SET) == 0 &&
             std::fwrite(header, 1, sizeof header, wav->file) == sizeof header;

@@ -14,7 +14,7 @@
 namespace {
 
 // libpng keeps rows and widths in 32-bit values; stay well inside them.
-constexpr int64_t MaxSide = 1000000;
+constexpr int64_t maxSide = 1000000;
 
 // libpng's own handlers print to standard error; the caller reports failures itself.
 void quietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -60,7 +60,7 @@ bool writeImage(png_structp png, png_infop info, std::FILE* file, const uint32_t
 bool PNGWrite(const char* path, const uint32_t* pixels, int width, int height, int scale) {
   if (path == nullptr || pixels == nullptr) return false;
   if (width <= 0 || height <= 0 || scale <= 0) return false;
-  if (int64_t{width} * scale > MaxSide || int64_t{height} * scale > MaxSide) return false;
+  if (int64_t{width} * scale > maxSide || int64_t{height} * scale > maxSide) return false;
 
   errno = 0;
   std::FILE* file = std::fopen(path, "wb");
