@@ -7,7 +7,8 @@
 #
 #   HARDENING_DIR=DIR        builds, logs and outputs (default: build-hardening)
 #   HARDENING_STAGES="..."   run only these stages (default: all, in this order):
-#                            asan-tests asan-captures tsan-audio fuzz storm soak determinism
+#                            asan-tests asan-captures interrupt tsan-audio fuzz storm soak
+#                            determinism
 #   HARDENING_FUZZ_SECONDS=N fuzzing time (default 60)
 #   HARDENING_SOAK_HOURS=N   hours of show time soaked (default 1)
 #   HARDENING_FULL=1         determinism over g++ and clang++ at -O0 and -O2, not two of them
@@ -24,7 +25,7 @@ out=${HARDENING_DIR:-build-hardening}
 mkdir -p "$out/logs"
 out=$(cd "$out" && pwd)
 jobs=$(nproc)
-stages=${HARDENING_STAGES:-asan-tests asan-captures tsan-audio fuzz storm soak determinism}
+stages=${HARDENING_STAGES:-asan-tests asan-captures interrupt tsan-audio fuzz storm soak determinism}
 fuzz_seconds=${HARDENING_FUZZ_SECONDS:-60}
 soak_hours=${HARDENING_SOAK_HOURS:-1}
 storm_frames=50000
@@ -115,6 +116,39 @@ stage_asan_captures() {
   "$capture" --scene curves --frames 1100 --stats --quiet || return 1
   rm -f "$dir/cycle.y4m" "$dir/cycle.wav"
   figures="cycle 3600 frames with video and sound, stars and curves 1100 frames each"
+}
+
+# Captures under the checkers stopped by SIGINT, SIGTERM or SIGHUP at a random moment:
+# each exits 128 + the signal and leaves every file valid up to the frame reached.
+stage_interrupt() {
+  build_asan || return 1
+  local dir="$out/interrupt" signals=(INT TERM HUP) numbers=(2 15 1) reached=()
+  RANDOM=7130
+  for trial in $(seq 20); do
+    local pick=$((RANDOM % 3)) delay
+    delay=$(printf '0.%03d' $((100 + RANDOM % 900)))
+    rm -rf "$dir" && mkdir -p "$dir" || return 1
+    (cd "$dir" && exec "$out/asan/velk7130-capture" --frames 1000000 --quiet --video v.y4m \
+      --wav a.wav --png shots --every 25 2>err.txt) &
+    local capture=$! status=0
+    sleep "$delay"
+    kill -"${signals[$pick]}" "$capture"
+    wait "$capture" || status=$?
+    if [ "$status" -ne $((128 + numbers[pick])) ]; then
+      echo "trial $trial: SIG${signals[$pick]} after $delay s gave status $status"
+      cat "$dir/err.txt"
+      return 1
+    fi
+    local frames
+    frames=$(python3 scripts/capturecheck.py "$dir" "${signals[$pick]}" 25 256 256) || return 1
+    reached+=("$frames")
+    echo "trial $trial: SIG${signals[$pick]} after $delay s: valid files of $frames frames"
+  done
+  rm -rf "$dir"
+  local sorted
+  sorted=$(printf '%s\n' "${reached[@]}" | sort -n)
+  figures="20 captures stopped at frames $(head -n 1 <<<"$sorted") to $(tail -n 1 <<<"$sorted"):"
+  figures+=" status 128 + the signal, Y4M, WAV and PNGs whole up to the frame reached"
 }
 
 stage_tsan_audio() {
@@ -228,6 +262,7 @@ for stage in $stages; do
   case $stage in
     asan-tests) run_stage "$stage" stage_asan_tests ;;
     asan-captures) run_stage "$stage" stage_asan_captures ;;
+    interrupt) run_stage "$stage" stage_interrupt ;;
     tsan-audio) run_stage "$stage" stage_tsan_audio ;;
     fuzz) run_stage "$stage" stage_fuzz ;;
     storm) run_stage "$stage" stage_storm ;;
