@@ -19,6 +19,8 @@
 
 #include "capture_options.h"
 #include "capture_output.h"
+#include "audio/music.h"
+#include "audio/sample.h"
 #include "show/cycle.h"
 #include "show/demo.h"
 #include "platform/fps.h"
@@ -140,6 +142,22 @@ bool isShot(int64_t frame) {
   return capture.nextShot < shots.size() && shots[capture.nextShot] == frame;
 }
 
+// Prints the music loop's 44100 values hashed as 64-bit FNV-1a over their
+// little-endian bytes, as the page's test mode does.
+void printLoopHash(int64_t frame) {
+  const SAMPLE* loop = demo.music != nullptr ? demo.music->mix : nullptr;
+  if (loop == nullptr) return;
+  uint64_t hash = 14695981039346656037ull;
+  for (int32_t i = 0; i < loop->length; ++i) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      hash ^= (static_cast<uint32_t>(loop->samples[i]) >> shift) & 0xFFu;
+      hash *= 1099511628211ull;
+    }
+  }
+  std::printf("loop %lld %016llx\n", static_cast<long long>(frame),
+              static_cast<unsigned long long>(hash));
+}
+
 // Writes the next output frame from the picture now on screen; returns the name of
 // the output that failed, or null.
 const char* takeFrame() {
@@ -150,10 +168,10 @@ const char* takeFrame() {
   if (capture.video != nullptr && !VIDEOOUTWrite(capture.video, pixels)) {
     return capture.options.video;
   }
+  if (!isShot(frame)) return nullptr;
   errno = 0;
-  if (isShot(frame) && !SHOTSWrite(capture.pngs, frame, pixels, capture.plan.picture)) {
-    return capture.options.png;
-  }
+  if (!SHOTSWrite(capture.pngs, frame, pixels, capture.plan.picture)) return capture.options.png;
+  if (capture.options.loopHashes) printLoopHash(frame);
   return nullptr;
 }
 

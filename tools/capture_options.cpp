@@ -200,9 +200,10 @@ void checkDistinctOutputs(const Options& options) {
 
 Options CaptureParseOptions(int argc, char** argv) {
   enum { Seconds = 256, Frames, Rate, Keys, Video, Png, Every, Shots, Wav, Scale, Scene, Fps,
-         Work, Quiet, Stats, Help, ListKeys };
+         Work, Quiet, Stats, LoopHashes, Help, ListKeys };
   // --stats (frames shown, frames ticked, output frames, virtual end time and scene
-  // on standard output) is for the tests and left out of --help.
+  // on standard output) and --loop-hashes (the music loop's hash at every PNG shot,
+  // which the browser test compares) are for the tests and left out of --help.
   static const option longOptions[] = {
       {"seconds", required_argument, nullptr, Seconds},
       {"frames", required_argument, nullptr, Frames},
@@ -219,6 +220,7 @@ Options CaptureParseOptions(int argc, char** argv) {
       {"work", required_argument, nullptr, Work},
       {"quiet", no_argument, nullptr, Quiet},
       {"stats", no_argument, nullptr, Stats},
+      {"loop-hashes", no_argument, nullptr, LoopHashes},
       {"help", no_argument, nullptr, Help},
       {"list-keys", no_argument, nullptr, ListKeys},
       {nullptr, 0, nullptr, 0}};
@@ -248,6 +250,7 @@ Options CaptureParseOptions(int argc, char** argv) {
       case Work: options.work = parseInteger(optarg, 0, maxWork, "--work"); break;
       case Quiet: options.quiet = true; break;
       case Stats: options.stats = true; break;
+      case LoopHashes: options.loopHashes = true; break;
       case Help: case 'h': printAndExit(printHelp);
       case ListKeys: printAndExit([] { KEYSList(stdout); });
       case ':': usageError("option '%s' needs a value", given);

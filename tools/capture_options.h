@@ -26,6 +26,7 @@ struct Options {
   DemoScene scene;
   bool quiet;
   bool stats;
+  bool loopHashes;
 };
 
 // What the checked options ask for.

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The show in a web page. Installs what is missing, builds the site (the page, its
+# script, velk7130.js, velk7130.wasm and the icon) into build-web/site/, then:
+#   scripts/web.sh               serves it on 127.0.0.1 (WEB_PORT, default 8000) until Ctrl-C
+#   scripts/web.sh --build       only builds
+#   scripts/web.sh --test        plays it in headless chromium and compares every checked
+#                                frame and music loop with the capture tool's
+#   scripts/web.sh --screenshot  as --test, and writes the page's picture to docs/web-page.png
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+
+mode=${1:-serve}
+case "$mode" in
+  serve | --build | --test | --screenshot) ;;
+  *) echo "usage: scripts/web.sh [--build | --test | --screenshot]" >&2; exit 2 ;;
+esac
+
+need_packages "${BUILD_PACKAGES[@]}" emscripten node-acorn python3
+case "$mode" in --test | --screenshot) need_packages chromium ;; esac
+# Debian's emscripten finds its JavaScript optimizer's parser only through NODE_PATH.
+acorn=$(dpkg -L node-acorn | awk '/\/acorn\/package\.json$/ && !found { print; found = 1 }')
+export NODE_PATH=$(dirname "$(dirname "$acorn")")
+
+jobs=$(nproc)
+# The native build renders the icon, and the test's reference is its capture tool.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$jobs" --target velk7130-icons velk7130-capture >/dev/null
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
+  -DVELK_WEB_ICON="$PWD/build/icons/64/velk7130.png" >/dev/null
+cmake --build build-web -j"$jobs" >/dev/null
+site=build-web/site
+echo "Built $site/ ($(du -sk "$site" | cut -f1) kB): host the folder on any static web server."
+
+case "$mode" in
+  --build) ;;
+  --test) python3 web/browser_test.py --site "$site" --capture build/velk7130-capture ;;
+  --screenshot)
+    python3 web/browser_test.py --site "$site" --capture build/velk7130-capture \
+      --screenshot docs/web-page.png ;;
+  serve)
+    port=${WEB_PORT:-8000}
+    echo "Serving the show at http://127.0.0.1:$port/ (Ctrl-C stops)"
+    exec python3 -m http.server --bind 127.0.0.1 --directory "$site" "$port" ;;
+esac

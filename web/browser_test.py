@@ -1,0 +1,393 @@
+#!/usr/bin/env python3
+"""The page in a real browser: headless chromium, driven over the DevTools protocol,
+plays the site served on 127.0.0.1 and must show the same frames and hold the same
+music loop as the capture tool, play sound, leave the browser's keys alone, end on
+Escape and say in words when it cannot start.
+
+  web/browser_test.py --site build-web/site --capture build/velk7130-capture
+                      [--screenshot FILE.png] [--chromium chromium]
+
+Prints one PASS or FAIL line per check, the figures, then 'web: N passed, N failed';
+exits non-zero on any failure.
+"""
+
+import argparse
+import base64
+import functools
+import hashlib
+import http.server
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+# Each case: a scene, the output frames compared and the keys pressed on the way.
+CASES = [
+    ("words", "words", [150, 700], ""),
+    ("objects", "objects", [300, 1250], ""),
+    ("scrollers", "scrollers", [250, 900], ""),
+    ("stars", "stars", [200, 600], ""),
+    ("curves", "curves", [200, 600], "300:r"),
+    ("objects, glow and blur", "objects", [200, 500], "50:g,120:b"),
+    # The keys that must do nothing, then Space into the next scene and the quit.
+    ("mended keys, Space, Escape", "words", [100, 400], "40:f2,60:f7,80:kp5,90:left,95:lshift,200:space,450:escape"),
+]
+SOUND_SECONDS = 3
+TIMEOUT = 120  # seconds any one page may take
+
+
+class Checks:
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def check(self, ok, what, detail=""):
+        if ok:
+            self.passed += 1
+        else:
+            self.failed += 1
+        print(f"{'PASS' if ok else 'FAIL'} {what}{': ' + detail if detail and not ok else ''}", flush=True)
+        return ok
+
+
+def png_rgb(path):
+    """The RGB bytes of an 8-bit RGB or RGBA PNG without interlacing."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path} is not a PNG")
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace != 0:
+        raise ValueError(f"{path}: unsupported PNG layout")
+    channels = 3 if colour == 2 else 4
+    stride = width * channels
+    raw = zlib.decompress(idat)
+    out = bytearray()
+    previous = bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = row[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                row[i] = (row[i] + left) & 0xFF
+            elif kind == 2:
+                row[i] = (row[i] + up) & 0xFF
+            elif kind == 3:
+                row[i] = (row[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                row[i] = (row[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
+        previous = row
+        if channels == 3:
+            out += row
+        else:
+            for x in range(width):
+                out += row[x * 4:x * 4 + 3]
+    return bytes(out)
+
+
+def native_frames(capture, scene, frames, keys, work):
+    """Pixel and loop hashes of the capture tool's output frames."""
+    shots = os.path.join(work, "shots")
+    shutil.rmtree(shots, ignore_errors=True)
+    last = max(frames + [int(item.split(":")[0]) for item in keys.split(",") if item])
+    command = [capture, "--scene", scene, "--frames", str(last + 2), "--png", shots,
+               "--shots", ",".join(map(str, frames)), "--loop-hashes", "--quiet"]
+    if keys:
+        command += ["--keys", keys]
+    output = subprocess.run(command, check=True, capture_output=True, text=True).stdout
+    loops = {int(n): h for _, n, h in (line.split() for line in output.splitlines() if line.startswith("loop "))}
+    return {n: {"pixels": hashlib.sha256(png_rgb(os.path.join(shots, f"frame-{n:06d}.png"))).hexdigest(),
+                "loop": loops.get(n)} for n in frames}
+
+
+def native_fps(capture, scene, frames):
+    started = time.perf_counter()
+    subprocess.run([capture, "--scene", scene, "--frames", str(frames), "--quiet"], check=True)
+    return frames / (time.perf_counter() - started)
+
+
+class Site:
+    """The site folder on 127.0.0.1, plus /broken/: the page without its script."""
+
+    def __init__(self, site, work):
+        broken = os.path.join(work, "broken")
+        os.makedirs(broken, exist_ok=True)
+        for name in ("index.html", "page.js"):
+            shutil.copy(os.path.join(site, name), broken)
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                              ".wasm": "application/wasm", ".js": "text/javascript"}
+
+            def translate_path(self, path):
+                if path.startswith("/broken/"):
+                    return os.path.join(broken, path[len("/broken/"):].split("?")[0] or "index.html")
+                return super().translate_path(path)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=site))
+        self.base = f"http://127.0.0.1:{self.server.server_address[1]}/"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+
+
+class Browser:
+    """Headless chromium driven over the DevTools protocol on a pipe."""
+
+    def __init__(self, chromium, profile):
+        to_browser_r, self.to_browser = os.pipe()
+        self.from_browser, from_browser_w = os.pipe()
+        flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 f"--user-data-dir={profile}", "--remote-debugging-pipe", "--window-size=800,600",
+                 "about:blank"]
+        if os.geteuid() == 0:
+            flags.insert(0, "--no-sandbox")
+
+        def pipes():
+            os.dup2(to_browser_r, 3)
+            os.dup2(from_browser_w, 4)
+
+        self.process = subprocess.Popen([chromium] + flags, preexec_fn=pipes, pass_fds=(3, 4),
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self.buffer = b""
+        self.next_id = 0
+        self.events = []
+
+    def _read(self):
+        while b"\0" not in self.buffer:
+            chunk = os.read(self.from_browser, 1 << 16)
+            if not chunk:
+                raise RuntimeError("chromium closed the DevTools pipe")
+            self.buffer += chunk
+        message, self.buffer = self.buffer.split(b"\0", 1)
+        return json.loads(message)
+
+    def send(self, method, session=None, **params):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params}
+        if session:
+            message["sessionId"] = session
+        os.write(self.to_browser, json.dumps(message).encode() + b"\0")
+        while True:
+            reply = self._read()
+            if reply.get("id") == self.next_id:
+                if "error" in reply:
+                    raise RuntimeError(f"{method}: {reply['error'].get('message')}")
+                return reply.get("result", {})
+            self.events.append(reply)
+
+    def open(self, url):
+        target = self.send("Target.createTarget", url="about:blank")["targetId"]
+        session = self.send("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
+        self.send("Network.enable", session)
+        self.send("Page.enable", session)
+        self.send("Runtime.enable", session)
+        self.send("Page.navigate", session, url=url)
+        return Page(self, target, session)
+
+    def close(self):
+        try:
+            self.send("Browser.close")
+        except (RuntimeError, OSError):
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+class Page:
+    def __init__(self, browser, target, session):
+        self.browser, self.target, self.session = browser, target, session
+
+    def evaluate(self, expression):
+        result = self.browser.send("Runtime.evaluate", self.session, expression=expression,
+                                   returnByValue=True, awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise RuntimeError(f"page script failed: {result['exceptionDetails'].get('text')}")
+        return result["result"].get("value")
+
+    def results(self):
+        return self.evaluate("window.velkResults ? JSON.stringify(window.velkResults) : 'null'")
+
+    def wait(self, test, what, timeout=TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            results = json.loads(self.results() or "null")
+            if results and (test(results) or results.get("state") == "failed"):
+                return results
+            time.sleep(0.05)
+        raise RuntimeError(f"timed out waiting for {what}")
+
+    def click(self):
+        """A real click in the middle of the page: the gesture that starts the show."""
+        for kind in ("mousePressed", "mouseReleased"):
+            self.browser.send("Input.dispatchMouseEvent", self.session, type=kind, x=400, y=300,
+                              button="left", clickCount=1)
+
+    def key(self, key, code, key_code, modifiers=0):
+        for kind in ("rawKeyDown", "keyUp"):
+            self.browser.send("Input.dispatchKeyEvent", self.session, type=kind, key=key, code=code,
+                              windowsVirtualKeyCode=key_code, modifiers=modifiers,
+                              isKeypad=code.startswith("Numpad"))
+
+    def text(self, selector):
+        return self.evaluate(f"document.querySelector({json.dumps(selector)}).textContent")
+
+    def visible(self, selector):
+        return self.evaluate(f"!document.querySelector({json.dumps(selector)}).hidden")
+
+    def requests(self):
+        return [event["params"]["request"]["url"] for event in self.browser.events
+                if event.get("method") == "Network.requestWillBeSent" and event.get("sessionId") == self.session]
+
+    def close(self):
+        self.browser.send("Target.closeTarget", targetId=self.target)
+
+
+def started(page):
+    page.wait(lambda r: r["state"] == "ready", "the start prompt")
+    page.click()
+    return page.wait(lambda r: r["state"] != "ready", "the start")
+
+
+def run_case(checks, browser, site, capture, work, case, figures):
+    name, scene, frames, keys = case
+    expected = native_frames(capture, scene, frames, keys, work)
+    query = f"?frames={','.join(map(str, frames))}&scene={scene}" + (f"&keys={keys}" if keys else "")
+    page = browser.open(site.base + query)
+    started(page)
+    results = page.wait(lambda r: r.get("framesDone"), f"the frames of {name}")
+    for n in frames:
+        got = results["frames"].get(str(n), {})
+        checks.check(got.get("pixels") == expected[n]["pixels"], f"{name}: frame {n} pixel for pixel",
+                     f"page {got.get('pixels')} native {expected[n]['pixels']}")
+        checks.check(got.get("loop") == expected[n]["loop"], f"{name}: frame {n} music loop",
+                     f"page {got.get('loop')} native {expected[n]['loop']}")
+    figures.setdefault("unpaced", []).append((name, results.get("unpacedFps", 0)))
+    if "escape" in keys:
+        results = page.wait(lambda r: r["state"] == "ended", "the end after Escape", timeout=30)
+        checks.check(results["state"] == "ended" and page.visible("#panel") and page.visible("#again")
+                     and "ended" in page.text("#message"), f"{name}: Escape fades out, the page says the show has ended and offers to play again",
+                     f"state {results['state']}, message '{page.text('#message')}'")
+    outside = [url for url in page.requests() if not url.startswith(site.base)]
+    checks.check(not outside, f"{name}: every request goes to the page's own host", " ".join(outside))
+    page.close()
+
+
+def run_live(checks, browser, site, figures):
+    """The real clock: sound comes out, the key table is the page's and the rest the browser's."""
+    page = browser.open(site.base)
+    results = started(page)
+    checks.check(results["state"] == "running", "the click starts the show", results.get("error", ""))
+    page.evaluate("window.seen = []; window.addEventListener('keydown', e => seen.push([e.key, e.defaultPrevented]))")
+    time.sleep(SOUND_SECONDS)
+    for key, code, key_code, modifiers in (("F2", "F2", 113, 0), ("ArrowLeft", "ArrowLeft", 37, 0),
+                                           ("r", "KeyR", 82, 2), ("5", "Numpad5", 101, 0),
+                                           ("m", "KeyM", 77, 0), ("8", "Digit8", 56, 0)):
+        page.key(key, code, key_code, modifiers)
+    seen = page.evaluate("JSON.stringify(seen)")
+    taken = {key: prevented for key, prevented in json.loads(seen)}
+    checks.check(taken == {"F2": False, "ArrowLeft": False, "r": False, "5": False, "m": True, "8": True},
+                 "the page takes m and 8 and leaves F2, arrows, Ctrl+R and the keypad to the browser", seen)
+    results = json.loads(page.results())
+    sound = results["sound"]
+    checks.check(sound.get("open") and sound["buffers"] > 0 and sound["nonzero"] > 0,
+                 "the sound callback is called and writes values that are not all zero", json.dumps(sound))
+    figures["ready"] = results["readyAt"]
+    figures["first frame"] = results["firstFrameAt"] - results["startAt"]
+    page.close()
+
+
+def take_screenshot(browser, site, path):
+    """The page as a visitor sees it: the objects scene, glow on, in an 800 x 600 window."""
+    page = browser.open(site.base + "?scene=objects")
+    started(page)
+    time.sleep(2)
+    page.key("g", "KeyG", 71)
+    time.sleep(1.5)
+    shot = browser.send("Page.captureScreenshot", page.session, format="png")
+    with open(path, "wb") as f:
+        f.write(base64.b64decode(shot["data"]))
+    page.close()
+
+
+def run_errors(checks, browser, site):
+    page = browser.open(site.base + "?scene=nowhere")
+    results = started(page)
+    checks.check(results["state"] == "failed" and "cannot start" in page.text("#message"),
+                 "a setting the show refuses is said in words", page.text("#message"))
+    page.close()
+    page = browser.open(site.base + "broken/")
+    results = page.wait(lambda r: False, "the failed load")
+    checks.check(results["state"] == "failed" and "could not be loaded" in page.text("#message"),
+                 "a failed load is said in words", page.text("#message"))
+    page.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--capture", required=True)
+    parser.add_argument("--chromium", default="chromium")
+    parser.add_argument("--screenshot")
+    options = parser.parse_args()
+    checks = Checks()
+    figures = {}
+    with tempfile.TemporaryDirectory(prefix="velk-web-") as work:
+        site = Site(options.site, work)
+        browser = Browser(options.chromium, os.path.join(work, "profile"))
+        try:
+            for case in CASES:
+                run_case(checks, browser, site, options.capture, work, case, figures)
+            run_live(checks, browser, site, figures)
+            run_errors(checks, browser, site)
+            if options.screenshot:
+                take_screenshot(browser, site, options.screenshot)
+        except (RuntimeError, OSError, subprocess.CalledProcessError, ValueError) as error:
+            checks.check(False, "the browser test ran to its end", str(error))
+        finally:
+            browser.close()
+            site.close()
+        figures["native"] = native_fps(options.capture, "objects", 1250)
+    if "ready" in figures:
+        print(f"figures: page ready {figures['ready']:.0f} ms after navigation, first frame "
+              f"{figures['first frame']:.0f} ms after the click")
+    for name, fps in figures.get("unpaced", []):
+        print(f"figures: unpaced page, {name}: {fps:.0f} frames per second")
+    print(f"figures: native capture, objects: {figures['native']:.0f} frames per second")
+    print(f"web: {checks.passed} passed, {checks.failed} failed")
+    return 1 if checks.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
