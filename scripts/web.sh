@@ -16,27 +16,33 @@ case "$mode" in
   *) echo "usage: scripts/web.sh [--build | --test | --screenshot]" >&2; exit 2 ;;
 esac
 
-need_packages "${BUILD_PACKAGES[@]}" emscripten node-acorn python3
+configure_build
+need_packages emscripten node-acorn python3
 case "$mode" in --test | --screenshot) need_packages chromium ;; esac
 # Debian's emscripten finds its JavaScript optimizer's parser only through NODE_PATH.
 acorn=$(dpkg -L node-acorn | awk '/\/acorn\/package\.json$/ && !found { print; found = 1 }')
 export NODE_PATH=$(dirname "$(dirname "$acorn")")
 
 jobs=$(nproc)
-# The native build renders the icon, and the test's reference is its capture tool.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$jobs" --target velk7130-icons velk7130-capture >/dev/null
-emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
-  -DVELK_WEB_ICON="$PWD/build/icons/64/velk7130.png" >/dev/null
+# The shared native tree renders the icon, and its capture tool is the test's reference.
+cmake --build "$BUILD_DIR" -j"$jobs" --target velk7130-icon velk7130-capture >/dev/null
+capture=$BUILD_DIR/velk7130-capture
+mkdir -p build-web
+"$BUILD_DIR/velk7130-icon" 64 build-web/icon.png
+if ! emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
+    -DVELK_WEB_ICON="$PWD/build-web/icon.png" >build-web/configure.log 2>&1; then
+  cat build-web/configure.log >&2
+  exit 1
+fi
 cmake --build build-web -j"$jobs" >/dev/null
 site=build-web/site
 echo "Built $site/ ($(du -sk "$site" | cut -f1) kB): host the folder on any static web server."
 
 case "$mode" in
   --build) ;;
-  --test) python3 web/browser_test.py --site "$site" --capture build/velk7130-capture ;;
+  --test) python3 web/browser_test.py --site "$site" --capture "$capture" ;;
   --screenshot)
-    python3 web/browser_test.py --site "$site" --capture build/velk7130-capture \
+    python3 web/browser_test.py --site "$site" --capture "$capture" \
       --screenshot docs/web-page.png ;;
   serve)
     port=${WEB_PORT:-8000}

@@ -8,13 +8,9 @@
 
 #include <SDL.h>
 
-#include "platform/sdldpy.h"
 #include "show/demo.h"
 #include "web/webclock.h"
 #include "web/webpage.h"
-
-// The canvas is a plain software surface.
-const uint32_t SDLDPYVideoFlags = SDL_SWSURFACE;
 
 namespace {
 

@@ -5,18 +5,14 @@
 
 #include "platform/sdldpy.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include <SDL.h>
 #include <emscripten.h>
 
+#include "foundation/report.h"
 #include "imaging/img.h"
 #include "web/webclock.h"
-
-#ifndef SDLDPY_ERROR_SWITCH
-#define SDLDPY_ERROR_SWITCH 0
-#endif
 
 namespace {
 
@@ -59,6 +55,17 @@ bool writeImage(const IMG* image, int w, int h) {
   return true;
 }
 
+// The part of the image that fits the mode, through w and h; false when the image
+// cannot be shown at all (and a misuse has been reported when it is one).
+bool shownPart(const SDLDPY* display, const IMG* image, int& w, int& h) {
+  if (display == nullptr || display != instance) { SDLDPYError(); return false; }
+  if (image == nullptr || image->pixels == nullptr) { SDLDPYError(); return false; }
+  if (screen == nullptr) return false;
+  w = image->width < display->width ? image->width : display->width;
+  h = image->height < display->height ? image->height : display->height;
+  return w > 0 && h > 0;
+}
+
 }  // namespace
 
 // Creates the instance and opens the 256 x 256 mode; a second call returns the first.
@@ -72,11 +79,15 @@ SDLDPY* SDLDPYNew() {
   return display;
 }
 
+// The page's own button and the browser's F11 make the page full screen: a browser
+// grants that only on a click or key, never to the show.
+void SDLDPYSetFullScreen(bool) {}
+
 // Sizes the canvas; a failed mode leaves the record as it was and nothing shown.
 void SDLDPYSetMode(SDLDPY* display, int width, int height) {
   if (display == nullptr) { SDLDPYError(); return; }
   if (width < 0 || height < 0) { SDLDPYError(); return; }
-  screen = SDL_SetVideoMode(width, height, 32, SDLDPYVideoFlags);
+  screen = SDL_SetVideoMode(width, height, 32, SDL_SWSURFACE);
   if (screen == nullptr) { SDLDPYError(); return; }
   SDL_WM_SetCaption(caption, caption);
   display->width = width;
@@ -86,16 +97,20 @@ void SDLDPYSetMode(SDLDPY* display, int width, int height) {
 
 // Shows the image's top-left part that fits the mode, then lets the browser paint.
 void SDLDPYShowIMG(SDLDPY* display, IMG* image) {
-  if (display == nullptr || display != instance) { SDLDPYError(); return; }
-  if (image == nullptr || image->pixels == nullptr) { SDLDPYError(); return; }
-  if (screen == nullptr) return;
-  const int w = image->width < display->width ? image->width : display->width;
-  const int h = image->height < display->height ? image->height : display->height;
-  if (w <= 0 || h <= 0) return;
+  int w = 0;
+  int h = 0;
+  if (!shownPart(display, image, w, h)) return;
   if (!writeImage(image, w, h)) { SDLDPYError(); return; }
   SDL_Flip(screen);
   webFrameShown();
   WEBClockFrameShown();
+}
+
+// A frame is written straight into the screen, so there is nothing to make ahead.
+void SDLDPYAttachIMG(SDLDPY* display, IMG* image) {
+  int w = 0;
+  int h = 0;
+  shownPart(display, image, w, h);
 }
 
 // Frees the record; freeing the instance also lets go of the screen.
@@ -115,5 +130,5 @@ SDLDPY* SDLDPYInstance() {
 
 // Prints the module's error line when its switch is on.
 void SDLDPYError() {
-  if (SDLDPY_ERROR_SWITCH) std::fputs("SDLDPY error\n", stdout);
+  velk::report(velk::Switch::Off, "SDLDPY error\n");
 }
