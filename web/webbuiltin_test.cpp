@@ -1,0 +1,110 @@
+// The browser build's own inflate (web/webbuiltin.cpp), checked natively against
+// zlib: every kind of block zlib writes comes back byte for byte, and damaged or cut
+// streams end the program with the one line and status 1, never a wrong text.
+
+#include <zlib.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "show/builtin.h"
+
+namespace {
+
+// A text with long repeats and rare odd bytes, as the built-in texts have.
+std::string sampleText(size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string text(size, ' ');
+  for (char& c : text) c = random() % 9 == 0 ? static_cast<char>(random()) : "segment {}0,1\n"[random() % 14];
+  return text;
+}
+
+std::vector<unsigned char> gzip(const std::string& text, int level, int strategy) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, level, Z_DEFLATED, 16 + MAX_WBITS, 8, strategy), Z_OK);
+  std::vector<unsigned char> packed(deflateBound(&stream, text.size()) + 64);
+  stream.next_in = reinterpret_cast<unsigned char*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = packed.data();
+  stream.avail_out = static_cast<uInt>(packed.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  packed.resize(stream.total_out);
+  deflateEnd(&stream);
+  return packed;
+}
+
+std::string restore(const std::vector<unsigned char>& packed, size_t size) {
+  std::vector<char> text(size + 1, 'x');
+  const char* restored = BUILTINRestore(packed.data(), packed.size(), text.data(), size, "sample.txt");
+  EXPECT_EQ(restored, text.data());
+  EXPECT_EQ(text[size], '\0');
+  return std::string(text.data(), size);
+}
+
+struct Kind {
+  const char* name;
+  int level;
+  int strategy;
+};
+
+// Stored blocks (level 0), fixed codes, dynamic codes, Huffman-only and run-length.
+constexpr Kind kinds[] = {{"stored", 0, Z_DEFAULT_STRATEGY}, {"fixed", 9, Z_FIXED},
+                          {"dynamic", 9, Z_DEFAULT_STRATEGY}, {"fast", 1, Z_DEFAULT_STRATEGY},
+                          {"huffman", 6, Z_HUFFMAN_ONLY}, {"rle", 6, Z_RLE}};
+
+TEST(WebBuiltinTest, RestoresEveryKindOfBlock) {
+  for (const Kind& kind : kinds) {
+    for (size_t size : {size_t{0}, size_t{1}, size_t{300}, size_t{70000}, size_t{200000}}) {
+      const std::string text = sampleText(size, static_cast<unsigned>(size) + kind.level);
+      EXPECT_EQ(restore(gzip(text, kind.level, kind.strategy), size), text) << kind.name << " " << size;
+    }
+  }
+}
+
+TEST(WebBuiltinTest, ReadsTheOptionalHeaderFields) {
+  const std::string text = sampleText(5000, 3);
+  std::vector<unsigned char> packed = gzip(text, 9, Z_DEFAULT_STRATEGY);
+  // FEXTRA with four bytes, FNAME and FCOMMENT inserted after the ten-byte header.
+  const std::vector<unsigned char> fields = {4, 0, 'a', 'b', 'c', 'd', 'n', 'a', 'm', 'e', 0, 'c', 0};
+  packed[3] |= 4 | 8 | 16;
+  packed.insert(packed.begin() + 10, fields.begin(), fields.end());
+  EXPECT_EQ(restore(packed, text.size()), text);
+}
+
+using WebBuiltinDeathTest = ::testing::Test;
+
+TEST(WebBuiltinDeathTest, RefusesDamagedStreams) {
+  const std::string text = sampleText(4000, 7);
+  const std::vector<unsigned char> good = gzip(text, 9, Z_DEFAULT_STRATEGY);
+  std::vector<std::vector<unsigned char>> bad;
+  bad.emplace_back(good.begin(), good.begin() + good.size() / 2);  // cut short
+  bad.emplace_back(good.begin(), good.end() - 4);                  // no length
+  std::vector<unsigned char> wrongSize = good;
+  wrongSize[wrongSize.size() - 4] ^= 1;  // the stored length
+  bad.push_back(wrongSize);
+  std::vector<unsigned char> wrongCrc = good;
+  wrongCrc[wrongCrc.size() - 8] ^= 0x80;  // the CRC-32
+  bad.push_back(wrongCrc);
+  std::vector<unsigned char> notGzip = good;
+  notGzip[1] = 0;
+  bad.push_back(notGzip);
+  std::mt19937 random(11);
+  // A flipped bit in the compressed data, short of its last bytes (whose padding bits
+  // may change nothing): the text comes out different or not at all.
+  const size_t data = good.size() - 18;
+  for (int i = 0; i < 20; ++i) {
+    std::vector<unsigned char> flipped = good;
+    flipped[10 + random() % (data * 9 / 10)] ^= static_cast<unsigned char>(1u << (random() % 8));
+    bad.push_back(flipped);
+  }
+  for (const std::vector<unsigned char>& packed : bad) {
+    std::vector<char> out(text.size() + 1);
+    EXPECT_EXIT(BUILTINRestore(packed.data(), packed.size(), out.data(), text.size(), "sample.txt"),
+                ::testing::ExitedWithCode(1), "velk7130: cannot restore the built-in text sample.txt");
+  }
+}
+
+}  // namespace
