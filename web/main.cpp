@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include "show/cycle.h"
 #include "show/demo.h"
 #include "web/webclock.h"
 #include "web/webpage.h"
