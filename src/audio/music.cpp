@@ -63,7 +63,6 @@ int32_t drawOffset(int32_t length) {
 
 }  // namespace
 
-// Creates a player with a silent one-second loop and no notes.
 MUSIC* MUSICNew() {
   auto* music = static_cast<MUSIC*>(std::calloc(1, sizeof(MUSIC)));
   if (music == nullptr) { MUSICError(); return nullptr; }
@@ -79,7 +78,6 @@ MUSIC* MUSICNew() {
   return music;
 }
 
-// Appends a note, which the player owns from then on.
 void MUSICAdd(MUSIC* music, SAMPLE* note) {
   if (music == nullptr || note == nullptr || music->notes == nullptr) return;
   LISTAdd(music->notes, note);
@@ -115,7 +113,6 @@ void MUSICStep(MUSIC* music) {
   if (unlockAudio != nullptr) unlockAudio();
 }
 
-// Frees the loop, every note, the list and the record.
 void MUSICFree(MUSIC** music) {
   if (music == nullptr || *music == nullptr) { MUSICError(); return; }
   MUSIC* m = *music;
@@ -131,7 +128,6 @@ void MUSICFree(MUSIC** music) {
   *music = nullptr;
 }
 
-// Reports a misuse of the player.
 void MUSICError() {
   velk::report(velk::Switch::Off, "MUSIC ERROR\n");
 }

@@ -36,7 +36,6 @@ SAMPLE* SAMPLENew() {
   return sample;
 }
 
-// Frees the storage and the record and nulls the caller's pointer.
 void SAMPLEFree(SAMPLE** sample) {
   if (sample == nullptr || *sample == nullptr) { SAMPLEError(); return; }
   std::free((*sample)->samples);
@@ -74,7 +73,6 @@ int32_t SAMPLEGet(const SAMPLE* sample, int32_t index) {
   return sample->samples[index];
 }
 
-// Writes the value at index inside the length.
 void SAMPLESet(SAMPLE* sample, int32_t index, int32_t value) {
   if (!usable(sample)) { SAMPLEError(); return; }
   if (index < 0 || index >= sample->length) { SAMPLEError(); return; }
@@ -147,7 +145,6 @@ void SAMPLECopyRange(const SAMPLE* source, SAMPLE* destination, int32_t count,
   }
 }
 
-// Reports a misuse of a sample.
 void SAMPLEError() {
   velk::report(velk::Switch::Off, "SAMPLE error\n");
 }

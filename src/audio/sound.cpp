@@ -72,7 +72,6 @@ void SOUNDSine(SAMPLE* sample, int32_t frequency) {
   }
 }
 
-// Reports a misuse of the synthesis.
 void SOUNDError() {
   velk::report(velk::Switch::Off, "SOUND Error.\n");
 }

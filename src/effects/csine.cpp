@@ -68,7 +68,6 @@ LIST* newSegments(int32_t count) {
 
 }  // namespace
 
-// Creates a curve with the start values and 64 white segments.
 CSINE* CSINENew() {
   CSINE* curve = static_cast<CSINE*>(std::calloc(1, sizeof(CSINE)));
   if (curve == nullptr) { CSINEError(); return nullptr; }
@@ -86,7 +85,6 @@ CSINE* CSINENew() {
   return curve;
 }
 
-// Frees the segments and the record and nulls the caller's pointer.
 void CSINEFree(CSINE** curve) {
   if (curve == nullptr || *curve == nullptr) { CSINEError(); return; }
   if ((*curve)->segments != nullptr) CSINEFreeSegments(*curve);
@@ -114,7 +112,6 @@ void CSINERandomize(CSINE* curve) {
   CSINESetCount(curve, (velk::rand() & 255) + 64);
 }
 
-// Replaces the segments by count new white (0, 0)-(1, 1) segments.
 void CSINESetCount(CSINE* curve, int32_t count) {
   if (curve == nullptr) { CSINEError(); return; }
   if (count < 0) { CSINEError(); return; }
@@ -123,7 +120,6 @@ void CSINESetCount(CSINE* curve, int32_t count) {
   if (curve->segments == nullptr) CSINEError();
 }
 
-// Sets the curve's colour and that of both ends of every segment.
 void CSINESetColor(CSINE* curve, uint32_t color) {
   if (curve == nullptr || curve->segments == nullptr) { CSINEError(); return; }
   curve->color = color;
@@ -161,7 +157,6 @@ void CSINEUpdate(CSINE* curve) {
   }
 }
 
-// Draws the polyline, last segment first.
 void CSINEDrawCurve(CSINE* curve, IMG* image) {
   if (curve == nullptr || curve->segments == nullptr) { CSINEError(); return; }
   if (image == nullptr) { CSINEError(); return; }
@@ -187,7 +182,6 @@ void CSINEFreeSegments(CSINE* curve) {
   freeSegments(&curve->segments);
 }
 
-// Reports a misuse when the module's error switch is on.
 void CSINEError() {
   velk::report(velk::Switch::Off, "CSINE error\n");
 }

@@ -35,7 +35,6 @@ void stepCursor(CURSOR* cursor, int32_t step) {
 
 }  // namespace
 
-// Creates a scroller with speed 1 and a cursor of its own.
 LSCROLL* LSCROLLNew() {
   LSCROLL* scroller = static_cast<LSCROLL*>(std::calloc(1, sizeof(LSCROLL)));
   if (scroller == nullptr) { LSCROLLError(); return nullptr; }
@@ -45,7 +44,6 @@ LSCROLL* LSCROLLNew() {
   return scroller;
 }
 
-// Frees the cursor and the record, leaving text, writer and target to their owners.
 void LSCROLLFree(LSCROLL** scroller) {
   if (scroller == nullptr || *scroller == nullptr) { LSCROLLError(); return; }
   if ((*scroller)->cursor != nullptr) CURSORFree(&(*scroller)->cursor);
@@ -118,7 +116,6 @@ int32_t LSCROLLTextLength(const char* text) {
   return static_cast<int32_t>(std::strlen(text));
 }
 
-// Reports a misuse when the module's error switch is on.
 void LSCROLLError() {
   velk::report(velk::Switch::Off, "LSCROLL error\n");
 }

@@ -39,7 +39,6 @@ bool canScatter(const LSTARS* field) {
 
 }  // namespace
 
-// Creates a 256 x 256 field of 16 white stars falling 1 pixel per frame.
 LSTARS* LSTARSNew() {
   LSTARS* field = static_cast<LSTARS*>(std::calloc(1, sizeof(LSTARS)));
   if (field == nullptr) { LSTARSError(); return nullptr; }
@@ -51,7 +50,6 @@ LSTARS* LSTARSNew() {
   return field;
 }
 
-// Frees the stars and the record and nulls the caller's pointer.
 void LSTARSFree(LSTARS** field) {
   if (field == nullptr || *field == nullptr) { LSTARSError(); return; }
   std::free((*field)->stars);
@@ -76,7 +74,6 @@ void LSTARSScatter(LSTARS* field) {
   for (int32_t i = field->count - 1; i >= 0; --i) LSTARSScatterOne(field, i);
 }
 
-// Puts one star at a random whole-pixel position, x drawn before y.
 void LSTARSScatterOne(LSTARS* field, int32_t index) {
   if (!canScatter(field)) { LSTARSError(); return; }
   if (index < 0 || index >= field->count) { LSTARSError(); return; }
@@ -115,7 +112,6 @@ void LSTARSDraw(LSTARS* field, IMG* image) {
   }
 }
 
-// Reports a misuse when the module's error switch is on.
 void LSTARSError() {
   velk::report(velk::Switch::Off, "LSTARS error\n");
 }

@@ -29,7 +29,6 @@ int32_t entryOf(int32_t phase, int32_t x, int32_t count) {
 
 }  // namespace
 
-// Creates a raster of 256 black entries with phase 0.
 RASTER* RASTERNew() {
   RASTER* raster = static_cast<RASTER*>(std::calloc(1, sizeof(RASTER)));
   if (raster == nullptr) { RASTERError(); return nullptr; }
@@ -39,7 +38,6 @@ RASTER* RASTERNew() {
   return raster;
 }
 
-// Frees the table and the record and nulls the caller's pointer.
 void RASTERFree(RASTER** raster) {
   if (raster == nullptr || *raster == nullptr) { RASTERError(); return; }
   std::free((*raster)->colors);
@@ -57,7 +55,6 @@ void RASTERResize(RASTER* raster, int32_t count) {
   raster->phase = 0;
 }
 
-// Sets every entry to black.
 void RASTERClear(RASTER* raster) {
   if (raster == nullptr || raster->colors == nullptr) { RASTERError(); return; }
   for (int32_t i = 0; i < raster->count; ++i) raster->colors[i] = 0;
@@ -90,7 +87,6 @@ void RASTERVLine(IMG* image, uint32_t color, int32_t x, int32_t y0, int32_t y1) 
   for (int32_t y = y0; y <= y1; ++y) IMGPutPixel(image, x, y, color);
 }
 
-// Reports a misuse when the module's error switch is on.
 void RASTERError() {
   velk::report(velk::Switch::Off, "RASTER error\n");
 }

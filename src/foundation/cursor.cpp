@@ -16,7 +16,6 @@ constexpr int32_t defaultLength = 4;
 
 }  // namespace
 
-// Creates a cursor over "VELK" stepping by 1.
 CURSOR* CURSORNew() {
   auto* cursor = static_cast<CURSOR*>(std::calloc(1, sizeof(CURSOR)));
   if (cursor == nullptr) { CURSORError(); return nullptr; }
@@ -54,13 +53,11 @@ void CURSORSave(CURSOR* cursor) {
   cursor->savedPosition = cursor->position;
 }
 
-// Returns to the kept position.
 void CURSORRestore(CURSOR* cursor) {
   if (cursor == nullptr) { CURSORError(); return; }
   cursor->position = cursor->savedPosition;
 }
 
-// Reports a misuse of a cursor.
 void CURSORError() {
   velk::report(velk::Switch::Off, "CURSOR Error.\n");
 }

@@ -17,7 +17,6 @@ constexpr int32_t defaultOffsetStep = 2;
 
 }  // namespace
 
-// Creates a cursor of size 1024, step 1, offset step 2.
 CURSORX* CURSORXNew() {
   auto* cursor = static_cast<CURSORX*>(std::calloc(1, sizeof(CURSORX)));
   if (cursor == nullptr) { CURSORXError(); return nullptr; }
@@ -67,7 +66,6 @@ void CURSORXUpdate(CURSORX* cursor) {
   cursor->value = WRAPMod(WRAPAdd(cursor->position, cursor->offset), cursor->size);
 }
 
-// Reports a misuse of a wave cursor.
 void CURSORXError() {
   velk::report(velk::Switch::Off, "CURSORX Error.\n");
 }

@@ -19,7 +19,6 @@ void** newSlots(int32_t count) {
 
 }  // namespace
 
-// Creates an empty list with 2 slots.
 LIST* LISTNew() {
   auto* list = static_cast<LIST*>(std::calloc(1, sizeof(LIST)));
   if (list == nullptr) { LISTError(); return nullptr; }
@@ -29,7 +28,6 @@ LIST* LISTNew() {
   return list;
 }
 
-// Frees the slots and the record, leaving the items alone.
 void LISTFree(LIST** list) {
   if (list == nullptr || *list == nullptr) { LISTError(); return; }
   std::free((*list)->items);
@@ -48,7 +46,6 @@ void LISTAdd(LIST* list, void* item) {
   list->count += 1;
 }
 
-// Returns the item at index, null outside 0..count-1.
 void* LISTGet(const LIST* list, int32_t index) {
   if (list == nullptr) { LISTError(); return nullptr; }
   if (index < 0 || index >= list->count) { LISTError(); return nullptr; }
@@ -88,7 +85,6 @@ bool LISTGrow(LIST* list) {
   return true;
 }
 
-// Reports a misuse of a list.
 void LISTError() {
   velk::report(velk::Switch::Off, "LIST error\n");
 }

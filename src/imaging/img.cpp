@@ -217,7 +217,6 @@ void lineClipped(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uin
 
 }  // namespace
 
-// Creates a 16 x 16 black image.
 IMG* IMGNew() {
   auto* image = static_cast<IMG*>(std::calloc(1, sizeof(IMG)));
   if (image == nullptr) { IMGError(); return nullptr; }
@@ -228,7 +227,6 @@ IMG* IMGNew() {
   return image;
 }
 
-// Frees the pixels and the record and nulls the caller's pointer.
 void IMGFree(IMG** image) {
   if (image == nullptr || *image == nullptr) { IMGError(); return; }
   std::free((*image)->pixels);
@@ -247,7 +245,6 @@ void IMGResize(IMG* image, int32_t width, int32_t height) {
   image->height = height;
 }
 
-// Sets every pixel to 0.
 void IMGClear(IMG* image) {
   if (image == nullptr || image->pixels == nullptr) { IMGError(); return; }
   std::memset(image->pixels, 0, pixelCount(image) * sizeof(uint32_t));
@@ -268,7 +265,6 @@ void IMGPutPixel(IMG* image, int32_t x, int32_t y, uint32_t color) {
   plot(image, x, y, color);
 }
 
-// Returns the pixel at (x, y), 0 outside.
 uint32_t IMGGetPixel(const IMG* image, int32_t x, int32_t y) {
   if (image == nullptr || image->pixels == nullptr) { IMGError(); return 0; }
   if (x < 0 || x >= image->width || y < 0 || y >= image->height) return 0;
@@ -290,7 +286,6 @@ void IMGLine(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_
   lineClipped(image, x0, y0, x1, y1, color);
 }
 
-// Prints the module's error line when its switch is on.
 void IMGError() {
   velk::report(velk::Switch::Off, "IMG error\n");
 }

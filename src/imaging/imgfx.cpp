@@ -281,7 +281,6 @@ void IMGFXGlowBlur(const IMG* source, IMG* destination, int32_t shift) {
   glowBlurImage(source, destination, Glow{shift < maxShift ? shift : maxShift});
 }
 
-// Prints the module's error line when its switch is on.
 void IMGFXError() {
   velk::report(velk::Switch::Off, "IMGFX error\n");
 }

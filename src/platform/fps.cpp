@@ -25,7 +25,6 @@ int32_t delayBudget = 0;
 
 }  // namespace
 
-// The millisecond clock in microseconds, wrapping modulo 2^32.
 uint32_t FPSNow() {
   return static_cast<uint32_t>(SDL_GetTicks()) * 1000u;
 }
@@ -62,17 +61,14 @@ void FPSWait() {
   if (delayBudget > 0) SDL_Delay(static_cast<uint32_t>(delayBudget / millisecond));
 }
 
-// Frames ticked since start.
 int32_t FPSFrameCount() {
   return frameCount;
 }
 
-// Frames of the last completed window.
 int32_t FPSFigure() {
   return figure;
 }
 
-// The wanted rate in frames per second.
 int32_t FPSTargetRate() {
   return targetRate;
 }
@@ -82,12 +78,10 @@ void FPSSetTargetRate(int32_t rate) {
   targetRate = rate;
 }
 
-// The sleep carried from frame to frame, in microseconds.
 int32_t FPSDelayBudget() {
   return delayBudget;
 }
 
-// Returns every variable to its start value.
 void FPSReset() {
   frameCount = 0;
   targetRate = 0;

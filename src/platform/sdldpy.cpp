@@ -88,7 +88,6 @@ bool shownPart(const SDLDPY* display, const IMG* image, int& w, int& h) {
 
 }  // namespace
 
-// Creates the instance and opens the 256 x 256 mode; a second call returns the first.
 SDLDPY* SDLDPYNew() {
   if (instance != nullptr) { SDLDPYError(); return instance; }
   auto* display = static_cast<SDLDPY*>(std::calloc(1, sizeof(SDLDPY)));
@@ -150,12 +149,10 @@ void SDLDPYFree(SDLDPY** display) {
   *display = nullptr;
 }
 
-// Returns the instance, null while none exists.
 SDLDPY* SDLDPYInstance() {
   return instance;
 }
 
-// Prints the module's error line when its switch is on.
 void SDLDPYError() {
   velk::report(velk::Switch::Off, "SDLDPY error\n");
 }

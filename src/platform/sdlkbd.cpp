@@ -118,7 +118,6 @@ void SDLKBDNextKey(SDLKBD* keyboard) {
 // Records the request for the next poll; only an atomic store, as a signal handler may do.
 void SDLKBDRequestQuit() { quitRequested = 1; }
 
-// Frees the key buffer and the record and nulls the caller's pointer.
 void SDLKBDFree(SDLKBD** keyboard) {
   trace("SDLKBDFree_\n");
   if (keyboard == nullptr || *keyboard == nullptr) { trace("ERR no keyboard\n"); return; }

@@ -175,7 +175,6 @@ void SDLSNDCallback(void* userdata, uint8_t* buffer, int length) {
   trace("_SDLSNDCallback\n");
 }
 
-// Returns the number of samples waiting, read under the audio lock.
 int32_t SDLSNDQueueCount(SDLSND* snd) {
   if (snd == nullptr) return 0;
   SDL_LockAudio();
@@ -190,7 +189,6 @@ void SDLSNDLock() { SDL_LockAudio(); }
 // Releases the audio lock.
 void SDLSNDUnlock() { SDL_UnlockAudio(); }
 
-// Stops and closes the device, then frees the queue list (not the samples).
 void SDLSNDFree(SDLSND** snd) {
   trace("SDLSNDFree_\n");
   if (snd == nullptr || *snd == nullptr) {

@@ -82,7 +82,6 @@ void release(T*& object, void (*freeObject)(T**)) {
 
 }  // namespace
 
-// Creates every shared object; the order fixes the random sequence of the show.
 void DemoInit() {
   demo.display = SDLDPYNew();
   demo.keyboard = SDLKBDNew();

@@ -170,7 +170,6 @@ void SceneObjectsDraw() {
     if (drawn[i]) OBJ2DDraw(drawn[i], demo.frame);
 }
 
-// The drawn copy as the last move and collision left it.
 const OBJ2D* SceneObjectsCopy(int32_t index) {
   if (index < 0 || index >= objects) return nullptr;
   return drawn[index];

@@ -73,7 +73,6 @@ void SceneScrollersRaster() {
   RASTERDrawColumns(raster, demo.frame);
 }
 
-// Draws the rows that can be seen at this run's scale and moves all sixteen on.
 void SceneScrollersDraw() {
   // The frame tail puts the shared writer back to scale 1, so set it every frame.
   demo.writer->scale->x = scrollScale;

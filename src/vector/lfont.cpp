@@ -51,7 +51,6 @@ void putNibble(LFONT* writer, uint32_t nibble) {
 
 }  // namespace
 
-// Creates a writer at (0, 0) with a 16 x 16 cell and scale (1, 1).
 LFONT* LFONTNew() {
   auto* writer = static_cast<LFONT*>(std::calloc(1, sizeof(LFONT)));
   if (writer == nullptr) { LFONTError(); return nullptr; }
@@ -70,7 +69,6 @@ LFONT* LFONTNew() {
   return writer;
 }
 
-// Frees the owned vectors and the record; glyphs and target belong to others.
 void LFONTFree(LFONT** writer) {
   if (writer == nullptr || *writer == nullptr) { LFONTError(); return; }
   if ((*writer)->position != nullptr) VEC2DFree(&(*writer)->position);
@@ -135,7 +133,6 @@ void LFONTPutHex32(LFONT* writer, uint32_t value) {
   LFONTPutHex16(writer, value);
 }
 
-// Reports a misuse.
 void LFONTError() {
   velk::report(velk::Switch::Off, "LFONT Error.\n");
 }

@@ -150,7 +150,6 @@ bool segmentsMeet(const LIST* a, const LIST* b) {
 
 }  // namespace
 
-// Creates an empty object at (0, 0), scale (1, 1), angle 0, no farthest point.
 OBJ2D* OBJ2DNew() {
   auto* object = static_cast<OBJ2D*>(std::calloc(1, sizeof(OBJ2D)));
   if (object == nullptr) { OBJ2DError(); return nullptr; }
@@ -305,7 +304,6 @@ void OBJ2DDrawTransformed(const OBJ2D* object, IMG* image) {
   }
 }
 
-// Sets the object's colour and that of every point.
 void OBJ2DSetColor(OBJ2D* object, uint32_t color) {
   if (object == nullptr || object->points == nullptr) { OBJ2DError(); return; }
   object->color = color;
@@ -337,7 +335,6 @@ int32_t OBJ2DNear(const OBJ2D* a, const OBJ2D* b) {
   return d <= bound ? 1 : 0;
 }
 
-// Reports a misuse.
 void OBJ2DError() {
   velk::report(velk::Switch::Off, "OBJ2D error\n");
 }

@@ -21,7 +21,6 @@ bool whole(const SEG2D* segment) {
 
 }  // namespace
 
-// Creates (0, 0)-(1, 1) with white ends.
 SEG2D* SEG2DNew() {
   auto* segment = static_cast<SEG2D*>(std::calloc(1, sizeof(SEG2D)));
   if (segment == nullptr) { SEG2DError(); return nullptr; }
@@ -42,7 +41,6 @@ void SEG2DFree(SEG2D** segment) {
   *segment = nullptr;
 }
 
-// Copies both ends, coordinates and colours.
 void SEG2DCopy(const SEG2D* source, SEG2D* destination) {
   if (!whole(source) || !whole(destination)) { SEG2DError(); return; }
   VEC2DCopy(source->start, destination->start);
@@ -58,7 +56,6 @@ void SEG2DDraw(const SEG2D* segment, IMG* image) {
   IMGLine(image, a->x, a->y, b->x, b->y, a->color);
 }
 
-// Scales both ends.
 void SEG2DMul(SEG2D* segment, const VEC2D* factors) {
   if (!whole(segment)) { SEG2DError(); return; }
   if (factors == nullptr) { SEG2DError(); return; }
@@ -66,14 +63,12 @@ void SEG2DMul(SEG2D* segment, const VEC2D* factors) {
   VEC2DMul(segment->end, factors);
 }
 
-// Rotates both ends about the origin.
 void SEG2DRotate(SEG2D* segment, int32_t angle) {
   if (!whole(segment)) { SEG2DError(); return; }
   VEC2DRotate(segment->start, angle);
   VEC2DRotate(segment->end, angle);
 }
 
-// Moves both ends by the offset.
 void SEG2DTranslate(SEG2D* segment, const VEC2D* offset) {
   if (!whole(segment)) { SEG2DError(); return; }
   if (offset == nullptr) { SEG2DError(); return; }
@@ -88,7 +83,6 @@ int32_t SEG2DBoxesMeet(const SEG2D* a, const SEG2D* b) {
   return BOX2DMeet(boxA, boxB) ? 1 : 0;
 }
 
-// Reports a misuse.
 void SEG2DError() {
   velk::report(velk::Switch::Off, "SEG2D error\n");
 }

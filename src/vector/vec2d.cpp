@@ -17,7 +17,6 @@ constexpr uint32_t white = 0xFFFFFFu;
 
 }  // namespace
 
-// Creates (0, 0) in white.
 VEC2D* VEC2DNew() {
   auto* vector = static_cast<VEC2D*>(std::calloc(1, sizeof(VEC2D)));
   if (vector == nullptr) { VEC2DError(); return nullptr; }
@@ -25,14 +24,12 @@ VEC2D* VEC2DNew() {
   return vector;
 }
 
-// Frees the vector and nulls the caller's pointer.
 void VEC2DFree(VEC2D** vector) {
   if (vector == nullptr || *vector == nullptr) { VEC2DError(); return; }
   std::free(*vector);
   *vector = nullptr;
 }
 
-// Copies coordinates and colour.
 void VEC2DCopy(const VEC2D* source, VEC2D* destination) {
   if (source == nullptr || destination == nullptr) { VEC2DError(); return; }
   *destination = *source;
@@ -52,7 +49,6 @@ void VEC2DSub(VEC2D* target, const VEC2D* other) {
   target->y = WRAPSub(target->y, other->y);
 }
 
-// Scales target axis by axis.
 void VEC2DMul(VEC2D* target, const VEC2D* factors) {
   if (target == nullptr || factors == nullptr) { VEC2DError(); return; }
   target->x = WRAPMul(target->x, factors->x);
@@ -72,13 +68,11 @@ void VEC2DRotate(VEC2D* target, int32_t angle) {
   target->y = WRAPAdd(WRAPMul(s, x), WRAPMul(c, y)) >> 15;
 }
 
-// Squared length x * x + y * y.
 int32_t VEC2DLength2(const VEC2D* vector) {
   if (vector == nullptr) { VEC2DError(); return -1; }
   return WRAPAdd(WRAPMul(vector->x, vector->x), WRAPMul(vector->y, vector->y));
 }
 
-// Reports a misuse.
 void VEC2DError() {
   velk::report(velk::Switch::On, "VEC2D error\n");
 }
