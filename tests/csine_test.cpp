@@ -42,7 +42,7 @@ int32_t litPixels(const IMG* image) {
   return count;
 }
 
-TEST(CsineTest, FirstUpdateOfANewCurve) {
+TEST(Csine, FirstUpdateOfANewCurve) {
   CSINE* curve = CSINENew();
   ASSERT_NE(curve, nullptr);
   ASSERT_EQ(curve->segments->count, 64);
@@ -62,7 +62,7 @@ TEST(CsineTest, FirstUpdateOfANewCurve) {
   EXPECT_EQ(curve, nullptr);
 }
 
-TEST(CsineTest, PhasesAreTakenModuloTheTableWhateverTheirSign) {
+TEST(Csine, PhasesAreTakenModuloTheTableWhateverTheirSign) {
   struct Settings {
     int32_t radiusPhase, radiusSpeed, radiusStep, anglePhase, angleSpeed, angleStep;
   };
@@ -102,7 +102,7 @@ TEST(CsineTest, PhasesAreTakenModuloTheTableWhateverTheirSign) {
   }
 }
 
-TEST(CsineTest, ProductsStayThirtyTwoBitsAndShiftsRoundDown) {
+TEST(Csine, ProductsStayThirtyTwoBitsAndShiftsRoundDown) {
   CSINE* curve = CSINENew();
   CSINESetCount(curve, 1);
   curve->radius = 0;
@@ -117,7 +117,7 @@ TEST(CsineTest, ProductsStayThirtyTwoBitsAndShiftsRoundDown) {
   CSINEFree(&curve);
 }
 
-TEST(CsineTest, RandomizeMakesTenDrawsInOrder) {
+TEST(Csine, RandomizeMakesTenDrawsInOrder) {
   CSINE* curve = CSINENew();
   curve->x = 5;
   curve->y = -5;
@@ -157,7 +157,7 @@ TEST(CsineTest, RandomizeMakesTenDrawsInOrder) {
   CSINEFree(&curve);
 }
 
-TEST(CsineTest, SetCountMakesNewWhiteUnitSegments) {
+TEST(Csine, SetCountMakesNewWhiteUnitSegments) {
   CSINE* curve = CSINENew();
   CSINEUpdate(curve);
   CSINESetColor(curve, 0x123456);
@@ -181,7 +181,7 @@ TEST(CsineTest, SetCountMakesNewWhiteUnitSegments) {
   CSINEFree(&curve);
 }
 
-TEST(CsineTest, CurveIsDrawnLastSegmentFirst) {
+TEST(Csine, CurveIsDrawnLastSegmentFirst) {
   CSINE* curve = CSINENew();
   CSINESetCount(curve, 3);
   struct Stroke {
@@ -208,7 +208,7 @@ TEST(CsineTest, CurveIsDrawnLastSegmentFirst) {
   CSINEFree(&curve);
 }
 
-TEST(CsineTest, RadialsStartAtTheImageCentreUntilTheNextUpdate) {
+TEST(Csine, RadialsStartAtTheImageCentreUntilTheNextUpdate) {
   CSINE* curve = CSINENew();
   curve->width = 101;
   curve->height = 61;

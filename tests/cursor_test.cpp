@@ -11,14 +11,14 @@
 
 namespace {
 
-class CursorTest : public ::testing::Test {
+class Cursor : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(cursor = CURSORNew(), nullptr); }
   void TearDown() override { CURSORFree(&cursor); }
   CURSOR* cursor = nullptr;
 };
 
-TEST_F(CursorTest, NewCursorWalksTheDefaultText) {
+TEST_F(Cursor, NewCursorWalksTheDefaultText) {
   ASSERT_EQ(cursor->length, 4);
   EXPECT_EQ(std::string(cursor->text, 4), "VELK");
   EXPECT_EQ(cursor->position, 0);
@@ -29,7 +29,7 @@ TEST_F(CursorTest, NewCursorWalksTheDefaultText) {
   EXPECT_EQ(cursor->position, 0);
 }
 
-TEST_F(CursorTest, StepWrapsIntoTheTextWithOneRemainder) {
+TEST_F(Cursor, StepWrapsIntoTheTextWithOneRemainder) {
   struct Case { int32_t length, position, step, expected; };
   const Case cases[] = {
       {4, 3, 6, 1},   {4, 0, -1, 3},  {4, 1, -9, 0},  {5, 2, -13, 4},
@@ -46,7 +46,7 @@ TEST_F(CursorTest, StepWrapsIntoTheTextWithOneRemainder) {
   }
 }
 
-TEST_F(CursorTest, SetResetsThePositionButKeepsTheSavedOne) {
+TEST_F(Cursor, SetResetsThePositionButKeepsTheSavedOne) {
   const char text[] = "scroll text";
   cursor->position = 2;
   CURSORSave(cursor);
@@ -59,7 +59,7 @@ TEST_F(CursorTest, SetResetsThePositionButKeepsTheSavedOne) {
   EXPECT_EQ(cursor->position, 2);
 }
 
-TEST_F(CursorTest, RestoreUndoesAnyNumberOfSteps) {
+TEST_F(Cursor, RestoreUndoesAnyNumberOfSteps) {
   CURSORSet(cursor, "abcde", 5, 3);
   CURSORStep(cursor);
   CURSORSave(cursor);

@@ -12,14 +12,14 @@
 
 namespace {
 
-class CursorXTest : public ::testing::Test {
+class CursorX : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(cursor = CURSORXNew(), nullptr); }
   void TearDown() override { CURSORXFree(&cursor); }
   CURSORX* cursor = nullptr;
 };
 
-TEST_F(CursorXTest, NewCursorSpreadsByTwoAndStepsByOne) {
+TEST_F(CursorX, NewCursorSpreadsByTwoAndStepsByOne) {
   EXPECT_EQ(cursor->size, 1024);
   EXPECT_EQ(cursor->value, 0);
   EXPECT_EQ(CURSORXNextOffset(cursor), 2);
@@ -29,7 +29,7 @@ TEST_F(CursorXTest, NewCursorSpreadsByTwoAndStepsByOne) {
   EXPECT_EQ(CURSORXStep(cursor), 1);
 }
 
-TEST_F(CursorXTest, OffsetsAndStepWrapAcrossThePeriod) {
+TEST_F(CursorX, OffsetsAndStepWrapAcrossThePeriod) {
   cursor->position = 1020;
   cursor->step = 10;
   cursor->offsetStep = 8;
@@ -42,7 +42,7 @@ TEST_F(CursorXTest, OffsetsAndStepWrapAcrossThePeriod) {
   EXPECT_EQ(cursor->offset, 24);
 }
 
-TEST_F(CursorXTest, StepKeepsPositionInsideThePeriod) {
+TEST_F(CursorX, StepKeepsPositionInsideThePeriod) {
   struct Case { int32_t size, position, step, expected; };
   const Case cases[] = {
       {1024, 0, -1, 1023}, {1024, 3, -5, 1022},   {1024, 0, 5000, 904},
@@ -60,7 +60,7 @@ TEST_F(CursorXTest, StepKeepsPositionInsideThePeriod) {
   }
 }
 
-TEST_F(CursorXTest, NegativeOffsetsReduceIntoThePeriod) {
+TEST_F(CursorX, NegativeOffsetsReduceIntoThePeriod) {
   EXPECT_EQ(CURSORXSetOffset(cursor, -1), 1023);
   EXPECT_EQ(CURSORXSetOffset(cursor, -1024 * 3 - 5), 1019);
   cursor->position = 10;

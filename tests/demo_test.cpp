@@ -28,7 +28,7 @@
 namespace {
 
 // Every test of this suite shares one start-up, as the program does.
-class DemoTest : public ::testing::Test {
+class Demo : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     HEADLESSReset();
@@ -39,9 +39,9 @@ class DemoTest : public ::testing::Test {
   static int32_t drawAfterStartUp;
 };
 
-int32_t DemoTest::drawAfterStartUp = 0;
+int32_t Demo::drawAfterStartUp = 0;
 
-TEST(Generator, FollowsTheStatedSequenceFromTheSeed) {
+TEST(Random, FollowsTheStatedSequenceFromTheSeed) {
   velk::srand(563130741u);
   EXPECT_EQ(velk::rand(), 7926);
   EXPECT_EQ(velk::rand(), 129);
@@ -50,7 +50,7 @@ TEST(Generator, FollowsTheStatedSequenceFromTheSeed) {
   EXPECT_EQ(velk::rand(), (2531011 >> 16) & 0x7FFF);
 }
 
-TEST_F(DemoTest, StartUpBuildsEverySharedObject) {
+TEST_F(Demo, StartUpBuildsEverySharedObject) {
   ASSERT_NE(demo.display, nullptr);
   EXPECT_EQ(demo.display->width, 256);
   EXPECT_EQ(demo.display->height, 256);
@@ -80,7 +80,7 @@ TEST_F(DemoTest, StartUpBuildsEverySharedObject) {
   EXPECT_EQ(demo.glow | demo.blur | demo.readout | demo.radials | demo.next, 0);
 }
 
-TEST_F(DemoTest, TheMusicTakesTheOnlyDrawsOfStartUp) {
+TEST_F(Demo, TheMusicTakesTheOnlyDrawsOfStartUp) {
   // The 32 notes draw one number each right after the seeding, so the first number
   // drawn after start-up is the 33rd of the sequence.
   velk::srand(DemoSeed);
@@ -101,14 +101,14 @@ TEST_F(DemoTest, TheMusicTakesTheOnlyDrawsOfStartUp) {
   SAMPLEFree(&expected);
 }
 
-TEST_F(DemoTest, ColourTableHasSixRunsOf256) {
+TEST_F(Demo, ColourTableHasSixRunsOf256) {
   const uint32_t runs[6] = {0x00FF01, 0x00FEFF, 0x0100FF, 0xFF00FE, 0xFF0100, 0xFEFF00};
   ASSERT_EQ(demo.colors->length, 1536);
   for (int i = 0; i < 1536; ++i)
     ASSERT_EQ(static_cast<uint32_t>(SAMPLEGet(demo.colors, i)), runs[i / 256]) << i;
 }
 
-TEST_F(DemoTest, BuiltInWordsAndScrollTextAreWhatTheScenesExpect) {
+TEST_F(Demo, BuiltInWordsAndScrollTextAreWhatTheScenesExpect) {
   ASSERT_EQ(BUILTINWordsCount, 86);
   EXPECT_STREQ(BUILTINWords[0], "VELK");
   EXPECT_STREQ(BUILTINWords[14], "DEMOSTRATION");
@@ -128,7 +128,7 @@ TEST_F(DemoTest, BuiltInWordsAndScrollTextAreWhatTheScenesExpect) {
   }
 }
 
-TEST_F(DemoTest, ToggleKeysFlipTheirSwitchBackAndForth) {
+TEST_F(Demo, ToggleKeysFlipTheirSwitchBackAndForth) {
   const struct {
     uint8_t key;
     uint8_t* flag;
@@ -144,7 +144,7 @@ TEST_F(DemoTest, ToggleKeysFlipTheirSwitchBackAndForth) {
   }
 }
 
-TEST_F(DemoTest, RateSpaceAndScrollSpeedKeys) {
+TEST_F(Demo, RateSpaceAndScrollSpeedKeys) {
   DemoKeyCommand('6');
   EXPECT_EQ(FPSTargetRate(), 50);
   DemoKeyCommand('5');
@@ -161,7 +161,7 @@ TEST_F(DemoTest, RateSpaceAndScrollSpeedKeys) {
   demo.scrollers[0]->speed = speed;
 }
 
-TEST_F(DemoTest, KeysOutsideTheTableDoNothing) {
+TEST_F(Demo, KeysOutsideTheTableDoNothing) {
   const DEMO before = demo;
   const int32_t rate = FPSTargetRate();
   const int32_t speed = demo.scrollers[0]->speed;
@@ -181,7 +181,7 @@ TEST_F(DemoTest, KeysOutsideTheTableDoNothing) {
   EXPECT_EQ(demo.scrollers[0]->speed, speed);
 }
 
-TEST_F(DemoTest, QuitKeysFadeOutAndExitWithZero) {
+TEST_F(Demo, QuitKeysFadeOutAndExitWithZero) {
   for (uint8_t key : {uint8_t{27}, uint8_t{'Q'}, uint8_t{'q'}}) {
     SCOPED_TRACE(key);
     EXPECT_EXIT(DemoKeyCommand(key), ::testing::ExitedWithCode(0), "");
@@ -198,7 +198,7 @@ void skipEveryScene(const SDL_Surface*, void*) {
   fixtures::pressKey(SDLK_SPACE);
 }
 
-TEST_F(DemoTest, RareScenesComeOnlyAfterTheScrollersWhatEverSpaceSkips) {
+TEST_F(Demo, RareScenesComeOnlyAfterTheScrollersWhatEverSpaceSkips) {
   using S = DemoScene;
   const std::vector<S> cycle = {S::Words, S::Objects, S::Scrollers};
   int stars = 0, curves = 0;
@@ -222,7 +222,7 @@ TEST_F(DemoTest, RareScenesComeOnlyAfterTheScrollersWhatEverSpaceSkips) {
   EXPECT_GT(curves, 0);
 }
 
-TEST_F(DemoTest, FadeOutShows32StepsAndEndsBlack) {
+TEST_F(Demo, FadeOutShows32StepsAndEndsBlack) {
   IMGPutPixel(demo.frame, 3, 4, 0xFFFFFF);
   IMGPutPixel(demo.frame, 200, 100, 0x123456);
   const uint64_t shown = HEADLESSFramesShown();
@@ -234,7 +234,7 @@ TEST_F(DemoTest, FadeOutShows32StepsAndEndsBlack) {
 
 // Runs last: it replaces the suite's start-up with a second one. The second finds
 // the display released and the audio device closed, and repeats the first.
-TEST_F(DemoTest, FreeReleasesEverythingSoAStartUpRepeatsTheFirst) {
+TEST_F(Demo, FreeReleasesEverythingSoAStartUpRepeatsTheFirst) {
   DemoFree();
   const void* objects[] = {demo.display, demo.keyboard, demo.audio, demo.frame,
                            demo.work1,   demo.work2,    demo.wave,  demo.raster,

@@ -21,7 +21,7 @@ struct Frame {
   uint32_t slept;
 };
 
-class FpsTest : public ::testing::Test {
+class Fps : public ::testing::Test {
  protected:
   // The first tick measures from time 0; starting two seconds in makes it close
   // the first window and empty the budget, as at the start of the show.
@@ -48,7 +48,7 @@ class FpsTest : public ::testing::Test {
   }
 };
 
-TEST_F(FpsTest, SteadyFortyMillisecondFramesCountTwentyFivePerWindow) {
+TEST_F(Fps, SteadyFortyMillisecondFramesCountTwentyFivePerWindow) {
   const std::vector<Frame> run = frames(200, 40);
   for (size_t i = 0; i < run.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "tick " << i + 1);
@@ -61,7 +61,7 @@ TEST_F(FpsTest, SteadyFortyMillisecondFramesCountTwentyFivePerWindow) {
   EXPECT_EQ(FPSDelayBudget(), 0);
 }
 
-TEST_F(FpsTest, TenMillisecondsOfWorkSleepThirty) {
+TEST_F(Fps, TenMillisecondsOfWorkSleepThirty) {
   const std::vector<Frame> run = frames(100, 10);
   EXPECT_EQ(run[0].slept, 0u);  // the first tick saw two seconds
   for (size_t i = 1; i < run.size(); ++i) ASSERT_EQ(run[i].slept, 30u) << "frame " << i + 1;
@@ -69,7 +69,7 @@ TEST_F(FpsTest, TenMillisecondsOfWorkSleepThirty) {
   EXPECT_EQ(FPSFigure(), 25);
 }
 
-TEST_F(FpsTest, SubMillisecondRemainderIsCarried) {
+TEST_F(Fps, SubMillisecondRemainderIsCarried) {
   FPSSetTargetRate(30);  // a period of 33333 microseconds
   frames(10, 10);
   const uint32_t start = HEADLESSTicks();
@@ -86,7 +86,7 @@ TEST_F(FpsTest, SubMillisecondRemainderIsCarried) {
   EXPECT_LT(longer, 110);
 }
 
-TEST_F(FpsTest, NewTargetTakesEffectAtTheNextTick) {
+TEST_F(Fps, NewTargetTakesEffectAtTheNextTick) {
   frames(50, 10);
   SDL_Delay(10);
   FPSTick();
@@ -101,7 +101,7 @@ TEST_F(FpsTest, NewTargetTakesEffectAtTheNextTick) {
   EXPECT_EQ(run.back().figure, 50);
 }
 
-TEST_F(FpsTest, TargetOfZeroOrLessCountsAsOne) {
+TEST_F(Fps, TargetOfZeroOrLessCountsAsOne) {
   for (const int32_t rate : {0, -7}) {
     SCOPED_TRACE(rate);
     SetUp();
@@ -112,7 +112,7 @@ TEST_F(FpsTest, TargetOfZeroOrLessCountsAsOne) {
   }
 }
 
-TEST_F(FpsTest, FrameOfTwoSecondsClosesTheWindowAndEmptiesTheBudget) {
+TEST_F(Fps, FrameOfTwoSecondsClosesTheWindowAndEmptiesTheBudget) {
   frames(10, 10);  // tick 1 opens a window, ticks 2 to 10 add to it
   ASSERT_EQ(FPSDelayBudget(), 30000);
   const Frame slow = frame(2000);
@@ -123,7 +123,7 @@ TEST_F(FpsTest, FrameOfTwoSecondsClosesTheWindowAndEmptiesTheBudget) {
   EXPECT_EQ(FPSFrameCount(), 12);
 }
 
-TEST_F(FpsTest, ClockWrappingPastTwoToTheThirtyTwoMicrosecondsChangesNothing) {
+TEST_F(Fps, ClockWrappingPastTwoToTheThirtyTwoMicrosecondsChangesNothing) {
   // The first tick measures from 0, so the run reaches the wrap at about 71.6
   // virtual minutes by steady frames rather than by one jump.
   constexpr uint32_t wrapMs = 4294967;  // 2^32 microseconds is 4294967.296 ms

@@ -110,7 +110,7 @@ void referenceLine(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, u
   }
 }
 
-TEST(ImgTest, NewImageIsSixteenSquareAndBlack) {
+TEST(Img, NewImageIsSixteenSquareAndBlack) {
   IMG* image = IMGNew();
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->width, 16);
@@ -123,7 +123,7 @@ TEST(ImgTest, NewImageIsSixteenSquareAndBlack) {
   EXPECT_EQ(image, nullptr);
 }
 
-TEST(ImgTest, ResizeDropsThePictureEvenAtTheSameSize) {
+TEST(Img, ResizeDropsThePictureEvenAtTheSameSize) {
   Image image(7, 5);
   ASSERT_NE(image.img, nullptr);
   EXPECT_EQ(image.img->width, 7);
@@ -138,7 +138,7 @@ TEST(ImgTest, ResizeDropsThePictureEvenAtTheSameSize) {
   EXPECT_EQ(pixelsOf(image.img), std::vector<uint32_t>(27, 0u));
 }
 
-TEST(ImgTest, PixelBuffersStartOnAPageWhateverTheHeapHeld) {
+TEST(Img, PixelBuffersStartOnAPageWhateverTheHeapHeld) {
   // Freeing a large block makes the C library serve later large blocks from the
   // heap, and small blocks between them shift where those land.
   std::free(std::malloc(4u << 20));
@@ -156,7 +156,7 @@ TEST(ImgTest, PixelBuffersStartOnAPageWhateverTheHeapHeld) {
   for (void* block : small) std::free(block);
 }
 
-TEST(ImgTest, FailedAllocationLeavesSizeWithoutBufferAndEveryOperationHarmless) {
+TEST(Img, FailedAllocationLeavesSizeWithoutBufferAndEveryOperationHarmless) {
   Image image(4, 4);
   Image other(4, 4);
   IMGResize(image.img, INT32_MAX, INT32_MAX);  // 2^62 pixels cannot be had
@@ -174,7 +174,7 @@ TEST(ImgTest, FailedAllocationLeavesSizeWithoutBufferAndEveryOperationHarmless) 
   EXPECT_EQ(IMGGetPixel(image.img, 1, 2), ink);
 }
 
-TEST(ImgTest, PixelsAreAddressedRowMajorAndOutsideIsIgnored) {
+TEST(Img, PixelsAreAddressedRowMajorAndOutsideIsIgnored) {
   Image image(7, 5);
   for (int32_t y = 0; y < 5; ++y) {
     for (int32_t x = 0; x < 7; ++x) IMGPutPixel(image.img, x, y, 0xFF000000u | static_cast<uint32_t>(y * 16 + x));
@@ -191,14 +191,14 @@ TEST(ImgTest, PixelsAreAddressedRowMajorAndOutsideIsIgnored) {
   }
 }
 
-TEST(ImgTest, ClearBlackensEveryPixelTopByteIncluded) {
+TEST(Img, ClearBlackensEveryPixelTopByteIncluded) {
   Image image(5, 3);
   fillRandom(image.img);
   IMGClear(image.img);
   EXPECT_EQ(pixelsOf(image.img), std::vector<uint32_t>(15, 0u));
 }
 
-TEST(ImgTest, CopyTakesEveryPixelOnlyBetweenEqualSizes) {
+TEST(Img, CopyTakesEveryPixelOnlyBetweenEqualSizes) {
   Image source(7, 5);
   Image same(7, 5);
   fillRandom(source.img);
@@ -219,7 +219,7 @@ TEST(ImgTest, CopyTakesEveryPixelOnlyBetweenEqualSizes) {
   }
 }
 
-TEST(ImgTest, FadeWorkedValues) {
+TEST(Img, FadeWorkedValues) {
   Image image(2, 1);
   IMGPutPixel(image.img, 0, 0, 0x12804020u);
   IMGPutPixel(image.img, 1, 0, 0x00400020u);
@@ -236,7 +236,7 @@ TEST(ImgTest, FadeWorkedValues) {
   EXPECT_EQ(pixelsOf(image.img), std::vector<uint32_t>(2, 0u));
 }
 
-TEST(ImgTest, FadeMatchesChannelReferenceOnRandomImages) {
+TEST(Img, FadeMatchesChannelReferenceOnRandomImages) {
   const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {3, 7}, {5, 1}, {2, 2}, {17, 3}, {256, 256}};
   for (const auto& [width, height] : sizes) {
     for (uint32_t seed = 1; seed <= 40; ++seed) {
@@ -258,7 +258,7 @@ struct LineCase {
   Points expected;
 };
 
-TEST(ImgTest, LineWorkedCasesDependOnDirection) {
+TEST(Img, LineWorkedCasesDependOnDirection) {
   const LineCase cases[] = {
       {0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
       {4, 2, 0, 0, {{4, 2}, {3, 1}, {2, 1}, {1, 0}, {0, 0}}},
@@ -284,7 +284,7 @@ TEST(ImgTest, LineWorkedCasesDependOnDirection) {
   }
 }
 
-TEST(ImgTest, LineIsClippedPixelByPixel) {
+TEST(Img, LineIsClippedPixelByPixel) {
   Points row10;
   for (int32_t x = 0; x < 256; ++x) row10.emplace_back(x, 10);
   Points diagonal;
@@ -314,7 +314,7 @@ TEST(ImgTest, LineIsClippedPixelByPixel) {
   }
 }
 
-TEST(ImgTest, LineMatchesThePlainWalkOnRandomLines) {
+TEST(Img, LineMatchesThePlainWalkOnRandomLines) {
   struct Range {
     int32_t width, height, spread, lines;
   };

@@ -94,7 +94,7 @@ struct WorkedRow {
   Row input, blur, glow;
 };
 
-TEST(ImgfxTest, WorkedRowsOfBothFilters) {
+TEST(Imgfx, WorkedRowsOfBothFilters) {
   const WorkedRow rows[] = {
       {"white pixel at 10", sparse({{10, 0xFFFFFF}}),
        sparse({{8, 0x1F1F1F}, {9, 0x1F1F1F}, {10, 0x7F7F7F}, {11, 0x1F1F1F}, {12, 0x1F1F1F}}),
@@ -122,7 +122,7 @@ TEST(ImgfxTest, WorkedRowsOfBothFilters) {
   }
 }
 
-TEST(ImgfxTest, FiltersMatchThePlainFormOnRandomImages) {
+TEST(Imgfx, FiltersMatchThePlainFormOnRandomImages) {
   const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {3, 7}, {5, 1}, {2, 2}, {4, 1}, {6, 2},
                                                {7, 3}, {9, 4}, {13, 5}, {256, 256}};
   constexpr int32_t shifts[] = {-1, 3, -1, 0, 1, 2, 4, 5, 6, 7, 8, 9, 31};
@@ -147,7 +147,7 @@ TEST(ImgfxTest, FiltersMatchThePlainFormOnRandomImages) {
   }
 }
 
-TEST(ImgfxTest, OnePassGlowBlurMatchesTheTwoPasses) {
+TEST(Imgfx, OnePassGlowBlurMatchesTheTwoPasses) {
   const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {2, 3}, {3, 1}, {4, 2}, {5, 5}, {7, 2},
                                                {8, 3}, {11, 4}, {12, 1}, {13, 3}, {256, 256}};
   constexpr int32_t shifts[] = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 31};
@@ -172,7 +172,7 @@ TEST(ImgfxTest, OnePassGlowBlurMatchesTheTwoPasses) {
   }
 }
 
-TEST(ImgfxTest, DestinationOfAnotherSizeKeepsOnlyItsOwnArea) {
+TEST(Imgfx, DestinationOfAnotherSizeKeepsOnlyItsOwnArea) {
   const std::pair<int32_t, int32_t> sizes[] = {{5, 3}, {12, 6}, {4, 9}, {9, 5}, {1, 1}};
   for (const auto& [width, height] : sizes) {
     for (const int32_t shift : {-1, 3}) {

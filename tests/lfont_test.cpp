@@ -56,7 +56,7 @@ struct CodedWriter : fixtures::Writer {
   }
 };
 
-class Writer : public testing::Test, public CodedWriter {
+class LfontWriter : public testing::Test, public CodedWriter {
  protected:
   IMG* const target = image.img;
 };
@@ -78,7 +78,7 @@ TEST(Lfont, NewWriterStartsAtTheOriginWithSixteenPixelCells) {
   EXPECT_EQ(w, nullptr);
 }
 
-TEST_F(Writer, StringStopsAtLineFeedAndTakesBytesUnsigned) {
+TEST_F(LfontWriter, StringStopsAtLineFeedAndTakesBytesUnsigned) {
   LFONTPutString(writer, "AB\nCD");
   EXPECT_EQ(row(), "AB");
   EXPECT_EQ(writer->position->x, 32);
@@ -90,7 +90,7 @@ TEST_F(Writer, StringStopsAtLineFeedAndTakesBytesUnsigned) {
   EXPECT_EQ(lit(target).size(), 3u);
 }
 
-TEST_F(Writer, HexDigitsAreUpperCaseMostSignificantFirst) {
+TEST_F(LfontWriter, HexDigitsAreUpperCaseMostSignificantFirst) {
   struct Case {
     void (*put)(LFONT*, uint32_t);
     uint32_t value;
@@ -112,7 +112,7 @@ TEST_F(Writer, HexDigitsAreUpperCaseMostSignificantFirst) {
 }
 
 // The pen moves by advance.x times scale.x, straight right whatever the angle.
-TEST_F(Writer, PenAdvancesByTheScaledCell) {
+TEST_F(LfontWriter, PenAdvancesByTheScaledCell) {
   writer->position->x = 5;
   writer->position->y = 7;
   writer->scale->x = 3;
@@ -126,7 +126,7 @@ TEST_F(Writer, PenAdvancesByTheScaledCell) {
   EXPECT_EQ(IMGGetPixel(target, 5, 7), static_cast<uint32_t>('A'));
 }
 
-TEST_F(Writer, MissingGlyphDrawsNothingAndKeepsThePen) {
+TEST_F(LfontWriter, MissingGlyphDrawsNothingAndKeepsThePen) {
   writer->position->x = 40;
   for (int32_t code : {256, 1000, -1}) {
     SCOPED_TRACE(code);
@@ -148,7 +148,7 @@ TEST_F(Writer, MissingGlyphDrawsNothingAndKeepsThePen) {
   EXPECT_EQ(lit(target).size(), 1u);
 }
 
-TEST_F(Writer, WithoutATargetTheWriterOnlyAdvances) {
+TEST_F(LfontWriter, WithoutATargetTheWriterOnlyAdvances) {
   writer->target = nullptr;
   writer->character = 'A';
   LFONTPutChar(writer);
@@ -157,7 +157,7 @@ TEST_F(Writer, WithoutATargetTheWriterOnlyAdvances) {
 }
 
 // One draw of the generator per character; the colour stays with the glyph.
-TEST_F(Writer, RandomColourIsLightAndStaysWithTheGlyph) {
+TEST_F(LfontWriter, RandomColourIsLightAndStaysWithTheGlyph) {
   velk::srand(12345);
   const uint32_t expected = (static_cast<uint32_t>(velk::rand()) & 0x7F7F7F) | 0x808080;
   const int32_t next = velk::rand();

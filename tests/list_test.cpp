@@ -21,7 +21,7 @@ std::vector<void*> contents(const LIST* list) {
   return out;
 }
 
-class ListTest : public ::testing::Test {
+class List : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(list = LISTNew(), nullptr); }
   void TearDown() override {
@@ -33,7 +33,7 @@ class ListTest : public ::testing::Test {
   LIST* list = nullptr;
 };
 
-TEST_F(ListTest, GrowsByDoublingOnlyWhenFullAndKeepsOrder) {
+TEST_F(List, GrowsByDoublingOnlyWhenFullAndKeepsOrder) {
   EXPECT_EQ(list->count, 0);
   EXPECT_EQ(list->capacity, 2);
   const int32_t expectedCapacity[] = {2, 2, 4, 4, 8, 8, 8, 8};
@@ -47,7 +47,7 @@ TEST_F(ListTest, GrowsByDoublingOnlyWhenFullAndKeepsOrder) {
   EXPECT_EQ(contents(list), expected);
 }
 
-TEST_F(ListTest, PopTakesTheLastItem) {
+TEST_F(List, PopTakesTheLastItem) {
   EXPECT_EQ(LISTPop(list), nullptr);
   EXPECT_EQ(list->count, 0);
   addItems(3);
@@ -55,7 +55,7 @@ TEST_F(ListTest, PopTakesTheLastItem) {
   EXPECT_EQ(contents(list), (std::vector<void*>{&items[0], &items[1]}));
 }
 
-TEST_F(ListTest, RemoveShiftsLaterItemsTowardsTheFront) {
+TEST_F(List, RemoveShiftsLaterItemsTowardsTheFront) {
   addItems(4);
   LISTRemove(list, 1);
   EXPECT_EQ(contents(list), (std::vector<void*>{&items[0], &items[2], &items[3]}));
@@ -65,14 +65,14 @@ TEST_F(ListTest, RemoveShiftsLaterItemsTowardsTheFront) {
   EXPECT_EQ(list->items[2], nullptr);
 }
 
-TEST_F(ListTest, RemovingTheOnlyItemEmptiesItsSlot) {
+TEST_F(List, RemovingTheOnlyItemEmptiesItsSlot) {
   addItems(1);
   LISTRemove(list, 0);
   EXPECT_EQ(list->count, 0);
   EXPECT_EQ(list->items[0], nullptr);
 }
 
-TEST_F(ListTest, NullItemIsStoredLikeAnyOther) {
+TEST_F(List, NullItemIsStoredLikeAnyOther) {
   LISTAdd(list, &items[0]);
   LISTAdd(list, nullptr);
   LISTAdd(list, &items[1]);
@@ -81,7 +81,7 @@ TEST_F(ListTest, NullItemIsStoredLikeAnyOther) {
   EXPECT_EQ(LISTGet(list, 2), &items[1]);
 }
 
-TEST_F(ListTest, FreeNullsThePointerAndLeavesTheItems) {
+TEST_F(List, FreeNullsThePointerAndLeavesTheItems) {
   std::vector<int> owned = {7, 8};
   LISTAdd(list, &owned[0]);
   LISTAdd(list, &owned[1]);
@@ -90,7 +90,7 @@ TEST_F(ListTest, FreeNullsThePointerAndLeavesTheItems) {
   EXPECT_EQ(owned, (std::vector<int>{7, 8}));
 }
 
-TEST(ListRecordTest, ZeroFilledRecordGetsSlotsOnFirstAdd) {
+TEST(ListRecord, ZeroFilledRecordGetsSlotsOnFirstAdd) {
   LIST list{};
   LISTAdd(&list, &items[0]);
   EXPECT_EQ(list.capacity, 2);

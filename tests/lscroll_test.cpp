@@ -76,9 +76,9 @@ struct ScrollerParts {
 
 };
 
-class LscrollTest : public testing::Test, public ScrollerParts {};
+class Lscroll : public testing::Test, public ScrollerParts {};
 
-TEST_F(LscrollTest, StepCarriesWholeCellsIntoTheCursor) {
+TEST_F(Lscroll, StepCarriesWholeCellsIntoTheCursor) {
   struct Case {
     int32_t scale, speed, steps, offset;  // offset before the steps
     int32_t position, movedOffset;        // cursor position and offset after them
@@ -102,7 +102,7 @@ TEST_F(LscrollTest, StepCarriesWholeCellsIntoTheCursor) {
   }
 }
 
-TEST_F(LscrollTest, SetTextPlacesTheBandAndKeepsTheOffset) {
+TEST_F(Lscroll, SetTextPlacesTheBandAndKeepsTheOffset) {
   start("abcde", 300);
   scroller->x = 5;
   scroller->y = 6;
@@ -116,7 +116,7 @@ TEST_F(LscrollTest, SetTextPlacesTheBandAndKeepsTheOffset) {
   EXPECT_EQ(scroller->cursor->length, 3);
 }
 
-TEST_F(LscrollTest, DrawRepeatsTheTextFromTheCursorAcrossTheBand) {
+TEST_F(Lscroll, DrawRepeatsTheTextFromTheCursorAcrossTheBand) {
   start("abcde");
   scroller->speed = 35;  // cursor to 'c', offset 3
   LSCROLLStep(scroller);
@@ -134,7 +134,7 @@ TEST_F(LscrollTest, DrawRepeatsTheTextFromTheCursorAcrossTheBand) {
   EXPECT_EQ(drawn(), expected);
 }
 
-TEST_F(LscrollTest, ALargeScaleDrawsFewerCells) {
+TEST_F(Lscroll, ALargeScaleDrawsFewerCells) {
   start("abc", 1024, 128);
   writer->scale->x = 16;
   writer->scale->y = 16;
@@ -142,7 +142,7 @@ TEST_F(LscrollTest, ALargeScaleDrawsFewerCells) {
   EXPECT_EQ(drawn(), (std::vector<Drawn>{{0, 'a'}, {256, 'b'}, {512, 'c'}}));
 }
 
-TEST_F(LscrollTest, BytesFromOneHundredAndTwentyEightHaveNoGlyph) {
+TEST_F(Lscroll, BytesFromOneHundredAndTwentyEightHaveNoGlyph) {
   start("ab\xC1"
         "cd");
   LSCROLLDraw(scroller);

@@ -26,7 +26,7 @@ std::vector<std::pair<int32_t, int32_t>> starPixels(const LSTARS* field) {
   return pixels;
 }
 
-TEST(LstarsTest, NewFieldIsSixteenWhiteStarsAtWholePixelsInside) {
+TEST(Lstars, NewFieldIsSixteenWhiteStarsAtWholePixelsInside) {
   LSTARS* field = LSTARSNew();
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(field->width, 256);
@@ -44,7 +44,7 @@ TEST(LstarsTest, NewFieldIsSixteenWhiteStarsAtWholePixelsInside) {
   EXPECT_EQ(field, nullptr);
 }
 
-TEST(LstarsTest, ScatterDrawsLastStarFirstAndXBeforeY) {
+TEST(Lstars, ScatterDrawsLastStarFirstAndXBeforeY) {
   LSTARS* field = LSTARSNew();
   LSTARSSetCount(field, 5);
   field->width = 100;  // unequal sides show a swapped x and y
@@ -61,7 +61,7 @@ TEST(LstarsTest, ScatterDrawsLastStarFirstAndXBeforeY) {
   LSTARSFree(&field);
 }
 
-TEST(LstarsTest, NewStarsAreDrawnAsThreePixelWhiteStreaksUpwards) {
+TEST(Lstars, NewStarsAreDrawnAsThreePixelWhiteStreaksUpwards) {
   LSTARS* field = LSTARSNew();
   IMG* image = IMGNew();
   IMGResize(image, 256, 256);
@@ -77,7 +77,7 @@ TEST(LstarsTest, NewStarsAreDrawnAsThreePixelWhiteStreaksUpwards) {
   LSTARSFree(&field);
 }
 
-TEST(LstarsTest, StreakFollowsASlantedSpeedBackTwoFrames) {
+TEST(Lstars, StreakFollowsASlantedSpeedBackTwoFrames) {
   LSTARS* field = LSTARSNew();
   LSTARSSetCount(field, 1);
   field->speedX = 2 * pixel;
@@ -99,7 +99,7 @@ TEST(LstarsTest, StreakFollowsASlantedSpeedBackTwoFrames) {
   LSTARSFree(&field);
 }
 
-TEST(LstarsTest, MoveWrapsOnceTheWholeStreakHasLeft) {
+TEST(Lstars, MoveWrapsOnceTheWholeStreakHasLeft) {
   struct Case {
     const char* what;
     int32_t speedX, speedY, x, y;
@@ -135,7 +135,7 @@ TEST(LstarsTest, MoveWrapsOnceTheWholeStreakHasLeft) {
   LSTARSFree(&field);
 }
 
-TEST(LstarsTest, DrawTakesTheImageSizeAsTheWrapBounds) {
+TEST(Lstars, DrawTakesTheImageSizeAsTheWrapBounds) {
   LSTARS* field = LSTARSNew();
   LSTARSSetCount(field, 2);
   IMG* image = IMGNew();

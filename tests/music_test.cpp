@@ -76,7 +76,7 @@ void plainMix(SAMPLE* mix, const std::vector<SAMPLE*>& notes) {
   SAMPLEFree(&scratch);
 }
 
-class MusicTest : public ::testing::Test {
+class Music : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(music = MUSICNew(), nullptr); }
   void TearDown() override { MUSICFree(&music); }
@@ -91,14 +91,14 @@ class MusicTest : public ::testing::Test {
   MUSIC* music = nullptr;
 };
 
-TEST_F(MusicTest, NewPlayerHasASilentSecondAndNoNotes) {
+TEST_F(Music, NewPlayerHasASilentSecondAndNoNotes) {
   EXPECT_EQ(music->countdown, 0);
   EXPECT_EQ(music->period, 10);
   EXPECT_EQ(music->notes->count, 0);
   EXPECT_EQ(values(music->mix), std::vector<int32_t>(44100, 0));
 }
 
-TEST_F(MusicTest, NotesEnterAtCallsOneElevenAndTwentyOneAsReplayed) {
+TEST_F(Music, NotesEnterAtCallsOneElevenAndTwentyOneAsReplayed) {
   const std::vector<const SAMPLE*> notes = addNotes(44100);
   velk::srand(seed);
   std::vector<std::vector<int32_t>> after;
@@ -116,7 +116,7 @@ TEST_F(MusicTest, NotesEnterAtCallsOneElevenAndTwentyOneAsReplayed) {
   }
 }
 
-TEST_F(MusicTest, LoopsOfOtherLengthsUseTheirOwnStartPoints) {
+TEST_F(Music, LoopsOfOtherLengthsUseTheirOwnStartPoints) {
   const std::vector<const SAMPLE*> notes = addNotes(44100);
   music->period = 1;
   for (int32_t length : {1000, 44100, 7, 44100}) {
@@ -136,7 +136,7 @@ TEST_F(MusicTest, LoopsOfOtherLengthsUseTheirOwnStartPoints) {
 
 // Notes shorter and longer than the loop, one without storage, and values of any
 // size (sums wrap), against the plain passes over many seeds and loop lengths.
-TEST_F(MusicTest, StepMatchesThePlainPassesOnRandomNotesAndLoops) {
+TEST_F(Music, StepMatchesThePlainPassesOnRandomNotesAndLoops) {
   uint32_t state = 7130;
   const auto next = [&state] {
     state = state * 1664525u + 1013904223u;
@@ -171,7 +171,7 @@ TEST_F(MusicTest, StepMatchesThePlainPassesOnRandomNotesAndLoops) {
   SAMPLEFree(&plain);
 }
 
-TEST_F(MusicTest, SteadyNoteIsApproachedByQuarters) {
+TEST_F(Music, SteadyNoteIsApproachedByQuarters) {
   MUSICAdd(music, makeNote(44100, steadyNote));
   music->period = 1;
   for (int32_t expected : {1000, 1750, 2312, 2734}) {
@@ -180,7 +180,7 @@ TEST_F(MusicTest, SteadyNoteIsApproachedByQuarters) {
   }
 }
 
-TEST_F(MusicTest, NewPeriodTakesEffectAfterTheNextNote) {
+TEST_F(Music, NewPeriodTakesEffectAfterTheNextNote) {
   MUSICAdd(music, makeNote(44100, steadyNote));
   music->period = 9;
   std::vector<int> noteCalls;
@@ -196,7 +196,7 @@ TEST_F(MusicTest, NewPeriodTakesEffectAfterTheNextNote) {
   EXPECT_EQ(noteCalls, (std::vector<int>{1, 10, 13, 16}));
 }
 
-TEST_F(MusicTest, NotesStartAtTheSixteenSubsetSumsOfHalvesOfTheLoop) {
+TEST_F(Music, NotesStartAtTheSixteenSubsetSumsOfHalvesOfTheLoop) {
   MUSICAdd(music, makeNote(44100, impulseNote));
   music->period = 1;
   velk::srand(seed);
@@ -214,7 +214,7 @@ TEST_F(MusicTest, NotesStartAtTheSixteenSubsetSumsOfHalvesOfTheLoop) {
   EXPECT_EQ(starts, sums);
 }
 
-TEST_F(MusicTest, StepWithoutNotesDrawsNothingAndKeepsTheLoop) {
+TEST_F(Music, StepWithoutNotesDrawsNothingAndKeepsTheLoop) {
   SAMPLESet(music->mix, 5, 123);
   velk::srand(seed);
   MUSICStep(music);
@@ -245,7 +245,7 @@ void probeUnlock() {
 
 // The player changes its loop only inside the lock it was given, once per note;
 // without a lock, or with half of one, it locks nothing.
-TEST_F(MusicTest, EachNoteEntersInsideTheLockGivenAtStartUp) {
+TEST_F(Music, EachNoteEntersInsideTheLockGivenAtStartUp) {
   addNotes(44100);
   music->period = 3;
   probe = LockProbe{};
@@ -268,7 +268,7 @@ void collect(const uint8_t* bytes, int length, void* user) {
 
 // The queued loop is played as it is after each step, so a step must leave the
 // audio lock released for the device to go on.
-TEST_F(MusicTest, DevicePlaysTheLoopAsEachStepLeavesIt) {
+TEST_F(Music, DevicePlaysTheLoopAsEachStepLeavesIt) {
   HEADLESSReset();
   std::vector<uint8_t> heard;
   HEADLESSSetAudioHook(collect, &heard);
@@ -289,7 +289,7 @@ TEST_F(MusicTest, DevicePlaysTheLoopAsEachStepLeavesIt) {
   HEADLESSReset();
 }
 
-TEST(MusicFreeTest, FreeReleasesEverythingAndNullsThePointer) {
+TEST(MusicFree, FreeReleasesEverythingAndNullsThePointer) {
   MUSIC* music = MUSICNew();
   ASSERT_NE(music, nullptr);
   MUSICAdd(music, makeNote(44100, steadyNote));

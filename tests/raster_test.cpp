@@ -36,7 +36,7 @@ bool columnIs(const IMG* image, int32_t x, uint32_t color) {
   return true;
 }
 
-TEST(RasterTest, NewRasterPaintsAWholeImageBlack) {
+TEST(Raster, NewRasterPaintsAWholeImageBlack) {
   RASTER* raster = RASTERNew();
   ASSERT_NE(raster, nullptr);
   EXPECT_EQ(raster->count, 256);
@@ -49,7 +49,7 @@ TEST(RasterTest, NewRasterPaintsAWholeImageBlack) {
   EXPECT_EQ(raster, nullptr);
 }
 
-TEST(RasterTest, EveryColumnShowsItsEntryFromTopToBottom) {
+TEST(Raster, EveryColumnShowsItsEntryFromTopToBottom) {
   RASTER* raster = RASTERNew();
   fillDistinct(raster);
   IMG* image = filledImage(256, 256, 0xFFFFFF);
@@ -60,7 +60,7 @@ TEST(RasterTest, EveryColumnShowsItsEntryFromTopToBottom) {
   RASTERFree(&raster);
 }
 
-TEST(RasterTest, AShortTableRepeatsFromThePhase) {
+TEST(Raster, AShortTableRepeatsFromThePhase) {
   struct Case {
     int32_t phase, column, entry;
   };
@@ -92,7 +92,7 @@ void referenceColumns(const RASTER* raster, IMG* image) {
   }
 }
 
-TEST(RasterTest, ColumnsMatchThePlainPaintingOnRandomTablesAndImages) {
+TEST(Raster, ColumnsMatchThePlainPaintingOnRandomTablesAndImages) {
   uint32_t seed = 7130;
   const auto next = [&seed] {
     seed = seed * 1664525u + 1013904223u;
@@ -121,7 +121,7 @@ TEST(RasterTest, ColumnsMatchThePlainPaintingOnRandomTablesAndImages) {
   }
 }
 
-TEST(RasterTest, ResizeGivesABlackTableAndResetsThePhase) {
+TEST(Raster, ResizeGivesABlackTableAndResetsThePhase) {
   RASTER* raster = RASTERNew();
   fillDistinct(raster);
   raster->phase = 5;
@@ -135,7 +135,7 @@ TEST(RasterTest, ResizeGivesABlackTableAndResetsThePhase) {
   RASTERFree(&raster);
 }
 
-TEST(RasterTest, VerticalLineIsClippedToTheImage) {
+TEST(Raster, VerticalLineIsClippedToTheImage) {
   struct Case {
     int32_t x, y0, y1;
     int32_t firstRow, lastRow;  // painted rows of column x; first > last when none

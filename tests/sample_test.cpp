@@ -24,7 +24,7 @@ void fill(SAMPLE* sample, const std::vector<int32_t>& v) {
   for (size_t i = 0; i < v.size(); ++i) SAMPLESet(sample, static_cast<int32_t>(i), v[i]);
 }
 
-class SampleTest : public ::testing::Test {
+class Sample : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(a = SAMPLENew(), nullptr);
@@ -38,7 +38,7 @@ class SampleTest : public ::testing::Test {
   SAMPLE* b = nullptr;
 };
 
-TEST_F(SampleTest, NewSampleIsEmptyWithThirtyTwoZeros) {
+TEST_F(Sample, NewSampleIsEmptyWithThirtyTwoZeros) {
   EXPECT_EQ(a->length, 0);
   EXPECT_EQ(a->capacity, 32);
   EXPECT_EQ(std::vector<int32_t>(a->samples, a->samples + 32), std::vector<int32_t>(32, 0));
@@ -47,7 +47,7 @@ TEST_F(SampleTest, NewSampleIsEmptyWithThirtyTwoZeros) {
   EXPECT_EQ(values(a), std::vector<int32_t>(44100, 0));
 }
 
-TEST_F(SampleTest, ShorteningKeepsTheStorageGrowingCopiesOnlyTheLength) {
+TEST_F(Sample, ShorteningKeepsTheStorageGrowingCopiesOnlyTheLength) {
   fill(a, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   SAMPLESetLength(a, 5);
   SAMPLESetLength(a, 10);
@@ -60,14 +60,14 @@ TEST_F(SampleTest, ShorteningKeepsTheStorageGrowingCopiesOnlyTheLength) {
   EXPECT_EQ(values(a), expected);
 }
 
-TEST_F(SampleTest, ReserveCutsTheLength) {
+TEST_F(Sample, ReserveCutsTheLength) {
   fill(a, {1, 2, 3, 4, 5});
   SAMPLEReserve(a, 3);
   EXPECT_EQ(a->capacity, 3);
   EXPECT_EQ(values(a), (std::vector<int32_t>{1, 2, 3}));
 }
 
-TEST_F(SampleTest, ClearZeroesOnlyTheLength) {
+TEST_F(Sample, ClearZeroesOnlyTheLength) {
   fill(a, {1, 2, 3, 4});
   SAMPLESetLength(a, 3);
   SAMPLEClear(a);
@@ -75,7 +75,7 @@ TEST_F(SampleTest, ClearZeroesOnlyTheLength) {
   EXPECT_EQ(a->samples[3], 4);
 }
 
-TEST_F(SampleTest, AddCoversTheShorterLengthAndWraps) {
+TEST_F(Sample, AddCoversTheShorterLengthAndWraps) {
   fill(a, {10, 20, 30, 40, 50});
   fill(b, {1, -2, 3});
   SAMPLEAdd(a, b);
@@ -88,7 +88,7 @@ TEST_F(SampleTest, AddCoversTheShorterLengthAndWraps) {
   EXPECT_EQ(values(a), (std::vector<int32_t>{INT32_MIN, INT32_MAX}));
 }
 
-TEST_F(SampleTest, ShiftRightRoundsTowardsMinusInfinity) {
+TEST_F(Sample, ShiftRightRoundsTowardsMinusInfinity) {
   struct Case { int32_t shift; std::vector<int32_t> expected; };
   const std::vector<int32_t> input = {-5, 5, -1, 7, INT32_MIN};
   const Case cases[] = {
@@ -107,7 +107,7 @@ TEST_F(SampleTest, ShiftRightRoundsTowardsMinusInfinity) {
   }
 }
 
-TEST_F(SampleTest, ShiftLeftWrapsNegativeAndLargeValues) {
+TEST_F(Sample, ShiftLeftWrapsNegativeAndLargeValues) {
   struct Case { int32_t shift; std::vector<int32_t> expected; };
   const std::vector<int32_t> input = {-3, 3, 0x40000000, -1};
   const Case cases[] = {
@@ -125,7 +125,7 @@ TEST_F(SampleTest, ShiftLeftWrapsNegativeAndLargeValues) {
   }
 }
 
-TEST_F(SampleTest, RotateMovesValuesTowardsTheEnd) {
+TEST_F(Sample, RotateMovesValuesTowardsTheEnd) {
   struct Case { int32_t amount; std::vector<int32_t> expected; };
   const Case cases[] = {
       {2, {4, 5, 1, 2, 3}}, {7, {4, 5, 1, 2, 3}}, {0, {1, 2, 3, 4, 5}},
@@ -141,7 +141,7 @@ TEST_F(SampleTest, RotateMovesValuesTowardsTheEnd) {
   }
 }
 
-TEST_F(SampleTest, RotateOfAOneSecondBufferMatchesTheIndexRule) {
+TEST_F(Sample, RotateOfAOneSecondBufferMatchesTheIndexRule) {
   const int32_t length = 44100;
   SAMPLESetLength(a, length);
   for (int32_t i = 0; i < length; ++i) a->samples[i] = i * 3 + 1;
@@ -152,7 +152,7 @@ TEST_F(SampleTest, RotateOfAOneSecondBufferMatchesTheIndexRule) {
   }
 }
 
-TEST_F(SampleTest, CopyRangeWithinOneSampleIsExactInBothDirections) {
+TEST_F(Sample, CopyRangeWithinOneSampleIsExactInBothDirections) {
   struct Case { int32_t count, sourceStart, destinationStart; std::vector<int32_t> expected; };
   const Case cases[] = {
       {3, 0, 1, {1, 1, 2, 3, 5}},  // destination inside the source range: from the end
@@ -175,14 +175,14 @@ TEST_F(SampleTest, CopyRangeWithinOneSampleIsExactInBothDirections) {
   }
 }
 
-TEST_F(SampleTest, CopyRangeBetweenSamples) {
+TEST_F(Sample, CopyRangeBetweenSamples) {
   fill(a, {1, 2, 3, 4, 5});
   fill(b, {0, 0, 0});
   SAMPLECopyRange(a, b, 2, 3, 1);
   EXPECT_EQ(values(b), (std::vector<int32_t>{0, 4, 5}));
 }
 
-TEST(SampleStorageTest, RecordWithoutStorageGetsItFromSetLength) {
+TEST(SampleStorage, RecordWithoutStorageGetsItFromSetLength) {
   SAMPLE sample{};
   EXPECT_EQ(SAMPLEGet(&sample, 0), 0);
   SAMPLEClear(&sample);

@@ -73,7 +73,7 @@ void paintScreen(SDL_Surface* screen) {
 
 uint32_t painted(int x, int y) { return 0x120000u | (static_cast<uint32_t>(x & 0xFF) << 8) | (y & 0xFF); }
 
-class SdldpyTest : public ::testing::Test {
+class Sdldpy : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(startVideo());
@@ -106,7 +106,7 @@ class SdldpyTest : public ::testing::Test {
   SDL_Surface* screen = nullptr;
 };
 
-TEST_F(SdldpyTest, OpensTheModeWithItsCaptionAndOneInstance) {
+TEST_F(Sdldpy, OpensTheModeWithItsCaptionAndOneInstance) {
   EXPECT_EQ(display->width, 256);
   EXPECT_EQ(display->height, 256);
   EXPECT_EQ(display->depth, screen->format->BitsPerPixel);
@@ -125,7 +125,7 @@ TEST_F(SdldpyTest, OpensTheModeWithItsCaptionAndOneInstance) {
 
 // The windowed program's mode, and the full-screen program's; an open mode keeps
 // the choice made before it opened.
-TEST_F(SdldpyTest, OpensAWindowUnlessToldFullScreen) {
+TEST_F(Sdldpy, OpensAWindowUnlessToldFullScreen) {
   EXPECT_EQ(screen->flags & SDL_FULLSCREEN, 0u);
   SDLDPYSetFullScreen(true);
   SDLDPYSetMode(display, 256, 256);
@@ -136,7 +136,7 @@ TEST_F(SdldpyTest, OpensAWindowUnlessToldFullScreen) {
   EXPECT_EQ(SDL_GetVideoSurface()->flags & SDL_FULLSCREEN, 0u);
 }
 
-TEST_F(SdldpyTest, SetModeRecordsTheSize) {
+TEST_F(Sdldpy, SetModeRecordsTheSize) {
   SDLDPYSetMode(display, 320, 200);
   EXPECT_EQ(display->width, 320);
   EXPECT_EQ(display->height, 200);
@@ -144,7 +144,7 @@ TEST_F(SdldpyTest, SetModeRecordsTheSize) {
   EXPECT_EQ(SDL_GetVideoSurface()->h, 200);
 }
 
-TEST_F(SdldpyTest, ShownPixelsArriveOpaqueWhateverTheirTopByte) {
+TEST_F(Sdldpy, ShownPixelsArriveOpaqueWhateverTheirTopByte) {
   Image image(256, 256);
   fillRandom(image.img, 11);
   const std::vector<uint32_t> before(image.img->pixels, image.img->pixels + 256 * 256);
@@ -158,7 +158,7 @@ TEST_F(SdldpyTest, ShownPixelsArriveOpaqueWhateverTheirTopByte) {
   expectShown(image.img);
 }
 
-TEST_F(SdldpyTest, KeptSurfacesShowEachImageAsItIsNow) {
+TEST_F(Sdldpy, KeptSurfacesShowEachImageAsItIsNow) {
   // More images than the display keeps surfaces for, shown in turn, redrawn,
   // resized and shown again after a change of mode.
   std::vector<std::unique_ptr<Image>> images;
@@ -184,7 +184,7 @@ TEST_F(SdldpyTest, KeptSurfacesShowEachImageAsItIsNow) {
   expectShown(images[0]->img);
 }
 
-TEST_F(SdldpyTest, ImageOfAnotherSizeShowsItsTopLeftPart) {
+TEST_F(Sdldpy, ImageOfAnotherSizeShowsItsTopLeftPart) {
   const std::pair<int32_t, int32_t> sizes[] = {{100, 60}, {256, 17}, {1, 256}, {300, 280}, {257, 3}};
   for (const auto& [width, height] : sizes) {
     SCOPED_TRACE(testing::Message() << width << " x " << height);
@@ -210,7 +210,7 @@ struct DisplayState {
   }
 };
 
-TEST_F(SdldpyTest, EveryRefusedCallReportsOnceAndChangesNothing) {
+TEST_F(Sdldpy, EveryRefusedCallReportsOnceAndChangesNothing) {
   using State = DisplayState;
   const misuse::Row<State> rows[] = {
       {"SDLDPYNew() while open", [](State& s) { EXPECT_EQ(SDLDPYNew(), s.display); }},
@@ -237,7 +237,7 @@ TEST_F(SdldpyTest, EveryRefusedCallReportsOnceAndChangesNothing) {
   misuse::expectRefused("SDLDPY error\n", rows);
 }
 
-TEST_F(SdldpyTest, FreeEndsTheInstanceAndNewMakesAnother) {
+TEST_F(Sdldpy, FreeEndsTheInstanceAndNewMakesAnother) {
   SDLDPYFree(&display);
   EXPECT_EQ(display, nullptr);
   EXPECT_EQ(SDLDPYInstance(), nullptr);

@@ -39,7 +39,7 @@ SDL_Event quit() {
   return event;
 }
 
-class SdlkbdTest : public ::testing::Test {
+class Sdlkbd : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(startVideo());
@@ -77,7 +77,7 @@ struct PollCase {
   std::vector<uint8_t> codes;  // in the order the program takes them
 };
 
-TEST_F(SdlkbdTest, OnePollQueuesEveryPressInOrder) {
+TEST_F(Sdlkbd, OnePollQueuesEveryPressInOrder) {
   const PollCase cases[] = {
       {"Escape", {down(SDLK_ESCAPE)}, {27}},
       {"q", {down(SDLK_q)}, {113}},
@@ -111,13 +111,13 @@ TEST_F(SdlkbdTest, OnePollQueuesEveryPressInOrder) {
   }
 }
 
-TEST_F(SdlkbdTest, AnUnreadCodeWaitsAndLaterKeysQueueBehindIt) {
+TEST_F(Sdlkbd, AnUnreadCodeWaitsAndLaterKeysQueueBehindIt) {
   EXPECT_EQ(poll({down(SDLK_SPACE), down(SDLK_g)}), ' ');
   EXPECT_EQ(poll({down(SDLK_b)}), ' ');  // not cleared: still the first key
   EXPECT_EQ(taken(), (std::vector<uint8_t>{' ', 'g', 'b'}));
 }
 
-TEST_F(SdlkbdTest, AQuitRequestFromASignalIsReadOnceAfterTheKeysBeforeIt) {
+TEST_F(Sdlkbd, AQuitRequestFromASignalIsReadOnceAfterTheKeysBeforeIt) {
   SDL_Event event = down(SDLK_g);
   EXPECT_EQ(SDL_PushEvent(&event), 0);
   SDLKBDRequestQuit();
@@ -130,7 +130,7 @@ TEST_F(SdlkbdTest, AQuitRequestFromASignalIsReadOnceAfterTheKeysBeforeIt) {
   EXPECT_EQ(taken(), (std::vector<uint8_t>{27}));
 }
 
-TEST_F(SdlkbdTest, AFullQueueStillTakesAQuit) {
+TEST_F(Sdlkbd, AFullQueueStillTakesAQuit) {
   std::vector<SDL_Event> events;
   for (int i = 0; i < 2 * SDLKBDQueueSize; ++i) events.push_back(down(SDLK_u));
   events.push_back(down(SDLK_q));
@@ -141,7 +141,7 @@ TEST_F(SdlkbdTest, AFullQueueStillTakesAQuit) {
   EXPECT_EQ(codes.back(), 'q');
 }
 
-TEST_F(SdlkbdTest, TapActsOnceWhenTheProgramClearsTheCode) {
+TEST_F(Sdlkbd, TapActsOnceWhenTheProgramClearsTheCode) {
   EXPECT_EQ(poll({down(SDLK_g), up(SDLK_g)}), 'g');
   keyboard->buffer[0] = 0;  // the main program acted on it
   EXPECT_EQ(poll({}), 0);
@@ -150,7 +150,7 @@ TEST_F(SdlkbdTest, TapActsOnceWhenTheProgramClearsTheCode) {
   EXPECT_EQ(poll({up(SDLK_r)}), 0);
 }
 
-TEST_F(SdlkbdTest, SecondNewReturnsTheSameRecordAndFreeStartsAfresh) {
+TEST_F(Sdlkbd, SecondNewReturnsTheSameRecordAndFreeStartsAfresh) {
   EXPECT_EQ(SDLKBDNew(), keyboard);
   EXPECT_EQ(poll({down(SDLK_b)}), 'b');
   SDLKBDFree(&keyboard);
@@ -165,7 +165,7 @@ TEST_F(SdlkbdTest, SecondNewReturnsTheSameRecordAndFreeStartsAfresh) {
   EXPECT_EQ(keyboard->pendingCount, 0);
 }
 
-TEST(SdlkbdDisplayTest, NoKeyboardWhileNoDisplayExists) {
+TEST(SdlkbdDisplay, NoKeyboardWhileNoDisplayExists) {
   ASSERT_NO_FATAL_FAILURE(startVideo());
   SDLDPY* display = SDLDPYInstance();
   if (display != nullptr) SDLDPYFree(&display);

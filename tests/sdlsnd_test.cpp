@@ -26,7 +26,7 @@ SAMPLE* makeSample(const std::vector<int32_t>& v) {
 
 // The callback's view of the output, with a record that no device owns: the
 // callback is called directly, one buffer at a time.
-class CallbackTest : public ::testing::Test {
+class SdlsndCallback : public ::testing::Test {
  protected:
   void SetUp() override {
     snd.queue = LISTNew();
@@ -62,7 +62,7 @@ class CallbackTest : public ::testing::Test {
   std::vector<SAMPLE*> samples;
 };
 
-TEST_F(CallbackTest, NothingQueuedLeavesTheBufferUntouched) {
+TEST_F(SdlsndCallback, NothingQueuedLeavesTheBufferUntouched) {
   EXPECT_EQ(play(4096), std::vector<uint8_t>(8192, untouched));
   std::vector<uint8_t> bytes(16, untouched);
   queue(add({1, 2, 3}));
@@ -75,7 +75,7 @@ TEST_F(CallbackTest, NothingQueuedLeavesTheBufferUntouched) {
   EXPECT_EQ(snd.position, 0);
 }
 
-TEST_F(CallbackTest, OneSecondPlaysOverExactlyItsLengthAcrossBuffers) {
+TEST_F(SdlsndCallback, OneSecondPlaysOverExactlyItsLengthAcrossBuffers) {
   std::vector<int32_t> second(44100);
   for (int32_t i = 0; i < 44100; ++i) second[i] = (i * 37) % 60000 - 30000;
   queue(add(second));
@@ -94,7 +94,7 @@ TEST_F(CallbackTest, OneSecondPlaysOverExactlyItsLengthAcrossBuffers) {
   EXPECT_EQ(snd.position, 0);
 }
 
-TEST_F(CallbackTest, QueueRunningDryLeavesTheRestSilentAndTheNextSampleStartsAtItsStart) {
+TEST_F(SdlsndCallback, QueueRunningDryLeavesTheRestSilentAndTheNextSampleStartsAtItsStart) {
   queue(add({1, -2, 3}));
   EXPECT_EQ(playValues(5), (std::vector<int32_t>{1, -2, 3, silence(), silence()}));
   EXPECT_EQ(playValues(2), (std::vector<int32_t>{silence(), silence()}));
@@ -102,7 +102,7 @@ TEST_F(CallbackTest, QueueRunningDryLeavesTheRestSilentAndTheNextSampleStartsAtI
   EXPECT_EQ(playValues(2), (std::vector<int32_t>{7, 8}));
 }
 
-TEST_F(CallbackTest, SameSampleQueuedThreeTimesPlaysBackToBackAndChangesAreHeard) {
+TEST_F(SdlsndCallback, SameSampleQueuedThreeTimesPlaysBackToBackAndChangesAreHeard) {
   SAMPLE* loop = add({1, 2, 3, 4, 5});
   for (int i = 0; i < 3; ++i) queue(loop);
   EXPECT_EQ(playValues(7), (std::vector<int32_t>{1, 2, 3, 4, 5, 1, 2}));
@@ -111,20 +111,20 @@ TEST_F(CallbackTest, SameSampleQueuedThreeTimesPlaysBackToBackAndChangesAreHeard
   EXPECT_EQ(snd.queue->count, 0);
 }
 
-TEST_F(CallbackTest, GaplessAcrossDifferentSamplesAndEmptyOnesGiveOneZero) {
+TEST_F(SdlsndCallback, GaplessAcrossDifferentSamplesAndEmptyOnesGiveOneZero) {
   queue(add({1, 2}));
   queue(add({}));
   queue(add({3}));
   EXPECT_EQ(playValues(5), (std::vector<int32_t>{1, 2, 0, 3, silence()}));
 }
 
-TEST_F(CallbackTest, ValuesAreWrittenAsTheirLowSixteenBitsLittleEndian) {
+TEST_F(SdlsndCallback, ValuesAreWrittenAsTheirLowSixteenBitsLittleEndian) {
   queue(add({40000, -2, 0x12345, 32767, -32768, -65536}));
   EXPECT_EQ(play(6), (std::vector<uint8_t>{0x40, 0x9C, 0xFE, 0xFF, 0x45, 0x23, 0xFF, 0x7F,
                                            0x00, 0x80, 0x00, 0x00}));
 }
 
-TEST_F(CallbackTest, OddByteLengthLeavesTheLastByte) {
+TEST_F(SdlsndCallback, OddByteLengthLeavesTheLastByte) {
   queue(add({0x0102, 0x0304}));
   std::vector<uint8_t> bytes(3, untouched);
   SDLSNDCallback(&snd, bytes.data(), 3);
@@ -154,7 +154,7 @@ void plainCallback(SDLSND* snd, uint8_t* buffer, int length) {
 // Random queues (empty samples, null entries, a sample without storage, values
 // of any size) played in buffers of random lengths, odd ones included, and from
 // odd positions, against the plain form.
-TEST_F(CallbackTest, RunsMatchThePlainFormOnRandomQueues) {
+TEST_F(SdlsndCallback, RunsMatchThePlainFormOnRandomQueues) {
   uint32_t state = 7130;
   const auto next = [&state] {
     state = state * 1664525u + 1013904223u;
@@ -200,7 +200,7 @@ void collect(const uint8_t* bytes, int length, void* user) {
 
 // The output over the headless device, whose buffers fall due as virtual time
 // passes and play on this thread.
-class DeviceTest : public ::testing::Test {
+class SdlsndDevice : public ::testing::Test {
  protected:
   void SetUp() override {
     HEADLESSReset();
@@ -227,7 +227,7 @@ class DeviceTest : public ::testing::Test {
   std::vector<SAMPLE*> samples;
 };
 
-TEST_F(DeviceTest, NewDevicePlaysSilenceInBuffersOf4096Values) {
+TEST_F(SdlsndDevice, NewDevicePlaysSilenceInBuffersOf4096Values) {
   EXPECT_EQ(snd->rate, 44100);
   EXPECT_EQ(snd->depth, 16);
   EXPECT_EQ(snd->sign, 's');
@@ -239,7 +239,7 @@ TEST_F(DeviceTest, NewDevicePlaysSilenceInBuffersOf4096Values) {
   EXPECT_EQ(heard, std::vector<uint8_t>(8192, 0));
 }
 
-TEST_F(DeviceTest, QueuedSamplesPlayBackToBackAsTimePasses) {
+TEST_F(SdlsndDevice, QueuedSamplesPlayBackToBackAsTimePasses) {
   std::vector<int32_t> first(5000), second(30000);
   for (int32_t i = 0; i < 5000; ++i) first[i] = i - 2500;
   for (int32_t i = 0; i < 30000; ++i) second[i] = 30000 - 2 * i;
@@ -254,7 +254,7 @@ TEST_F(DeviceTest, QueuedSamplesPlayBackToBackAsTimePasses) {
   EXPECT_EQ(SDLSNDQueueCount(snd), 0);
 }
 
-TEST_F(DeviceTest, PlayIgnoresNullsAndRecreatesAMissingQueue) {
+TEST_F(SdlsndDevice, PlayIgnoresNullsAndRecreatesAMissingQueue) {
   SAMPLE* sample = add({1, 2});
   SDLSNDPlaySAMPLE(nullptr, sample);
   SDLSNDPlaySAMPLE(snd, nullptr);
@@ -270,7 +270,7 @@ TEST_F(DeviceTest, PlayIgnoresNullsAndRecreatesAMissingQueue) {
   EXPECT_EQ(played, (std::vector<int32_t>{1, 2, 0}));
 }
 
-TEST_F(DeviceTest, OnlyOneDeviceOpensAndFreeClosesIt) {
+TEST_F(SdlsndDevice, OnlyOneDeviceOpensAndFreeClosesIt) {
   EXPECT_EQ(SDLSNDNew(), nullptr);  // the device is taken
   SDLSNDFree(&snd);
   EXPECT_EQ(snd, nullptr);

@@ -17,8 +17,11 @@
 
 namespace {
 
+// Formatted in place: g++ 12 warns (-Wrestrict, wrongly) about "(" + std::string.
 std::string point(const VEC2D* v) {
-  return "(" + std::to_string(v->x) + "," + std::to_string(v->y) + ")";
+  char text[32];
+  std::snprintf(text, sizeof text, "(%d,%d)", int(v->x), int(v->y));
+  return text;
 }
 
 // One entry as {name="..." (x,y)-(x,y) ...}, colours shown only when not black.

@@ -67,7 +67,7 @@ SceneRun runScene(void (*scene)(), std::function<void(int32_t shown)> each = nul
   return run;
 }
 
-class ShowTest : public ::testing::Test {
+class Show : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     HEADLESSReset();
@@ -77,7 +77,7 @@ class ShowTest : public ::testing::Test {
   }
 };
 
-TEST_F(ShowTest, WordsRun1001FramesAfterAFadeOutAndWriteTheFirstWordInTheNinth) {
+TEST_F(Show, WordsRun1001FramesAfterAFadeOutAndWriteTheFirstWordInTheNinth) {
   const SceneRun run = runScene(SceneWords);
   EXPECT_EQ(run.ticked, 1001);
   ASSERT_EQ(run.frames.size(), 32u + 1001u);
@@ -87,7 +87,7 @@ TEST_F(ShowTest, WordsRun1001FramesAfterAFadeOutAndWriteTheFirstWordInTheNinth) 
   EXPECT_EQ(demo.fade, 1);
 }
 
-TEST_F(ShowTest, ObjectsRun1501FramesAndTheNextSceneStartsWithItsFadeOut) {
+TEST_F(Show, ObjectsRun1501FramesAndTheNextSceneStartsWithItsFadeOut) {
   const SceneRun objects = runScene(SceneObjects);
   EXPECT_EQ(objects.ticked, 1501);
   const SceneRun scrollers = runScene(SceneScrollers);
@@ -100,7 +100,7 @@ TEST_F(ShowTest, ObjectsRun1501FramesAndTheNextSceneStartsWithItsFadeOut) {
 // Every frame, the copies lit are exactly those that the plain test of every pair
 // finds touching another; the others keep the colour the move gave them. Frame 0
 // tests the fresh copies of the set-up, all lying about the origin.
-TEST_F(ShowTest, CollisionLightsExactlyTheCopiesThatTouchAnother) {
+TEST_F(Show, CollisionLightsExactlyTheCopiesThatTouchAnother) {
   velk::srand(DemoSeed);
   SceneObjectsSetup();
   int32_t lit = 0;
@@ -129,7 +129,7 @@ TEST_F(ShowTest, CollisionLightsExactlyTheCopiesThatTouchAnother) {
   EXPECT_GT(lit, 400 * 10);  // contact is common, so the comparison has teeth
 }
 
-TEST_F(ShowTest, SpaceEndsTheSceneAfterTheFrameItIsPolledIn) {
+TEST_F(Show, SpaceEndsTheSceneAfterTheFrameItIsPolledIn) {
   for (void (*scene)() : {SceneWords, SceneObjects, SceneScrollers, SceneStars, SceneCurves}) {
     const SceneRun run = runScene(scene, [](int32_t shown) {
       if (shown == 32 + 500) pressNow(SDLK_SPACE);
@@ -139,7 +139,7 @@ TEST_F(ShowTest, SpaceEndsTheSceneAfterTheFrameItIsPolledIn) {
   }
 }
 
-TEST_F(ShowTest, EveryKeyPressedBetweenTwoFramesActsInTheNextPollInOrder) {
+TEST_F(Show, EveryKeyPressedBetweenTwoFramesActsInTheNextPollInOrder) {
   struct Case {
     const char* name;
     std::vector<SDLKey> keys;
@@ -170,7 +170,7 @@ TEST_F(ShowTest, EveryKeyPressedBetweenTwoFramesActsInTheNextPollInOrder) {
   demo.glow = demo.blur = demo.readout = 0;
 }
 
-TEST_F(ShowTest, TwoSpacesInOneFrameSkipTwoScenesAndTheKeysBetweenThemAct) {
+TEST_F(Show, TwoSpacesInOneFrameSkipTwoScenesAndTheKeysBetweenThemAct) {
   demo.glow = demo.blur = 0;
   const SceneRun first = runScene(SceneWords, [](int32_t shown) {
     if (shown == 40) for (SDLKey key : {SDLK_g, SDLK_SPACE, SDLK_SPACE, SDLK_b}) pressNow(key);
@@ -184,12 +184,12 @@ TEST_F(ShowTest, TwoSpacesInOneFrameSkipTwoScenesAndTheKeysBetweenThemAct) {
   demo.glow = demo.blur = 0;
 }
 
-TEST_F(ShowTest, RareScenesRun1000Frames) {
+TEST_F(Show, RareScenesRun1000Frames) {
   EXPECT_EQ(runScene(SceneStars).ticked, 1000);
   EXPECT_EQ(runScene(SceneCurves).ticked, 1000);
 }
 
-TEST_F(ShowTest, GlowShowsTheGlowedPictureAndLeavesTheFrameImagePlain) {
+TEST_F(Show, GlowShowsTheGlowedPictureAndLeavesTheFrameImagePlain) {
   IMGClear(demo.frame);
   for (int32_t x = 0; x < 256; x += 9) IMGPutPixel(demo.frame, x, x, 0xC08040);
   IMG* glowed = IMGNew();
@@ -215,7 +215,7 @@ TEST_F(ShowTest, GlowShowsTheGlowedPictureAndLeavesTheFrameImagePlain) {
   IMGFree(&faded);
 }
 
-TEST_F(ShowTest, MSwitchesTrailsOffUntilTheWordsSceneTurnsThemOnAgain) {
+TEST_F(Show, MSwitchesTrailsOffUntilTheWordsSceneTurnsThemOnAgain) {
   runScene(SceneWords, [](int32_t shown) {
     if (shown == 32 + 100) pressNow(SDLK_m);
   });
@@ -232,7 +232,7 @@ TEST_F(ShowTest, MSwitchesTrailsOffUntilTheWordsSceneTurnsThemOnAgain) {
   EXPECT_EQ(demo.fade, 1);
 }
 
-TEST_F(ShowTest, UAndIChangeOnlyTheTopRowUntilTheScrollersNextStart) {
+TEST_F(Show, UAndIChangeOnlyTheTopRowUntilTheScrollersNextStart) {
   int32_t top = 0, second = 0, base = 0;
   runScene(SceneScrollers, [&](int32_t shown) {
     if (shown == 33) base = demo.scrollers[0]->speed;
@@ -266,7 +266,7 @@ bool playUntilQueued(int32_t count) {
 
 // The frame tail's music feed keeps at most four references to the music's loop in
 // the audio queue, and adds one only when fewer than four wait.
-TEST_F(ShowTest, MusicFeedTopsTheQueueUpToFourReferencesToTheLoop) {
+TEST_F(Show, MusicFeedTopsTheQueueUpToFourReferencesToTheLoop) {
   ASSERT_NE(demo.audio, nullptr);
   ASSERT_TRUE(playUntilQueued(0));
   for (int32_t expected : {1, 2, 3, 4, 4, 4}) {

@@ -46,7 +46,7 @@ std::vector<int32_t> values(const SAMPLE* sample) {
   return std::vector<int32_t>(sample->samples, sample->samples + sample->length);
 }
 
-class SoundTest : public ::testing::Test {
+class Sound : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(note = SAMPLENew(), nullptr); }
   void TearDown() override { SAMPLEFree(&note); }
@@ -59,7 +59,7 @@ class SoundTest : public ::testing::Test {
   SAMPLE* note = nullptr;
 };
 
-TEST_F(SoundTest, OneHertzIsTheTableItself) {
+TEST_F(Sound, OneHertzIsTheTableItself) {
   const std::vector<int32_t> table = tone(1, second);
   struct Case { int32_t index, value; };
   const Case cases[] = {{0, 0},     {1, 4},       {11025, 32766},
@@ -70,7 +70,7 @@ TEST_F(SoundTest, OneHertzIsTheTableItself) {
 
 // The phase form holds while phase + f * 32768 stays below 2^31, up to 21424 Hz;
 // above that value i is still table[(i * f) mod 44100].
-TEST_F(SoundTest, TonesMatchThePhaseForm) {
+TEST_F(Sound, TonesMatchThePhaseForm) {
   const std::vector<int32_t> table = tone(1, second);
   for (int32_t f : {0, 2, 3, 440, 1001, 4095, 11025, 21424}) {
     SCOPED_TRACE(f);
@@ -83,20 +83,20 @@ TEST_F(SoundTest, TonesMatchThePhaseForm) {
   }
 }
 
-TEST_F(SoundTest, QuarterRateRepeatsFourValues) {
+TEST_F(Sound, QuarterRateRepeatsFourValues) {
   const std::vector<int32_t> v = tone(11025, 12);
   EXPECT_EQ(v, (std::vector<int32_t>{0, 32766, 0, -32766, 0, 32766, 0, -32766, 0, 32766, 0,
                                      -32766}));
   EXPECT_EQ(tone(0, 100), std::vector<int32_t>(100, 0));
 }
 
-TEST_F(SoundTest, LongerThanASecondKeepsCycling) {
+TEST_F(Sound, LongerThanASecondKeepsCycling) {
   const std::vector<int32_t> table = tone(1, second);
   const std::vector<int32_t> v = tone(3, second + 100);
   for (int32_t i = 0; i < second + 100; ++i) ASSERT_EQ(v[i], table[(i * 3) % second]) << i;
 }
 
-TEST_F(SoundTest, FrequenciesOutsideOnePeriodAlias) {
+TEST_F(Sound, FrequenciesOutsideOnePeriodAlias) {
   const std::vector<int32_t> one = tone(1, second);
   EXPECT_EQ(tone(second + 1, second), one);
   std::vector<int32_t> negated;
@@ -105,7 +105,7 @@ TEST_F(SoundTest, FrequenciesOutsideOnePeriodAlias) {
   EXPECT_EQ(tone(3 * second + 440, second), tone(440, second));
 }
 
-TEST_F(SoundTest, EmptySampleIsLeftAlone) {
+TEST_F(Sound, EmptySampleIsLeftAlone) {
   SAMPLESetLength(note, 4);
   for (int32_t i = 0; i < 4; ++i) note->samples[i] = 7;
   SAMPLESetLength(note, 0);
