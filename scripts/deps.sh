@@ -33,7 +33,7 @@ sdl_package() {
 }
 
 BUILD_PACKAGES=(g++ make cmake pkg-config "$(sdl_package)" libpng-dev zlib1g-dev)
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev appstream desktop-file-utils)
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev ffmpeg appstream desktop-file-utils)
 
 # The tree scripts/run.sh, scripts/test.sh and scripts/golden.sh share. They all
 # configure it with the same options (those of a plain `cmake -S . -B build`, tests

@@ -17,6 +17,7 @@
 #include <new>
 #include <vector>
 
+#include "capture_files.h"
 #include "capture_options.h"
 #include "capture_output.h"
 #include "audio/music.h"
@@ -39,6 +40,7 @@ struct Capture {
   SHOTS* pngs;
   WAVOUT* wav;
   int64_t next;       // the next output frame to take
+  uint64_t soundBytes;  // sound the device played, up to the capture's length
   std::vector<uint32_t> scratch;  // the picture when the screen is not its size
   bool progress;
   bool closing;       // the files are being finished: a failure is kept, not acted on
@@ -61,10 +63,12 @@ void discardOutputs() {
 // Prints the one line that says which output failed and why; an encoder that fails
 // leaves no errno behind.
 void reportWriteFailure(const char* what, int error) {
-  const bool encoder = capture.video != nullptr && capture.video->kind == VideoKind::MP4 &&
+  const bool encoder = capture.video != nullptr && capture.video->encoder != nullptr &&
                        what == capture.options.video;
-  const char* reason = error != 0 ? std::strerror(error)
-                                  : (encoder ? "ffmpeg reported an error" : "write error");
+  // ffmpeg says itself why it failed or closed its pipe.
+  const bool encoderFailed = encoder && (error == 0 || error == EPIPE);
+  const char* reason = encoderFailed ? "ffmpeg reported an error"
+                                     : (error != 0 ? std::strerror(error) : "write error");
   if (capture.progress) std::fputc('\n', stderr);
   std::fprintf(stderr, "%s: cannot write %s: %s\n", CaptureProgram, what, reason);
 }
@@ -99,7 +103,7 @@ void openOutputs() {
   const CapturePlan& plan = capture.plan;
   errno = 0;
   if (options.video != nullptr) {
-    capture.video = VIDEOOUTOpen(options.video, plan.picture);
+    capture.video = VIDEOOUTOpen(options.video, plan.picture, plan.videoSound);
     if (capture.video == nullptr) writeFailed(options.video);
   }
   if (options.png != nullptr) {
@@ -205,13 +209,16 @@ void takeFramesUntil(uint64_t time, bool through) {
   }
 }
 
-// Plays device buffers until the WAV holds that many bytes; silence pads the rest
-// when the device has stopped.
+// Whether an output takes the sound.
+bool keepsSound() { return capture.wav != nullptr || VIDEOOUTHasSound(capture.video); }
+
+// Plays device buffers until the sound outputs hold that many bytes; silence pads
+// the rest when the device has stopped.
 void completeAudio(uint64_t bytes) {
-  while (capture.wav->dataBytes < bytes && capture.failed == nullptr) {
-    const uint64_t before = capture.wav->dataBytes;
+  while (capture.soundBytes < bytes && capture.failed == nullptr) {
+    const uint64_t before = capture.soundBytes;
     HEADLESSPumpAudio();
-    if (capture.wav->dataBytes == before) break;
+    if (capture.soundBytes == before) break;
   }
 }
 
@@ -220,10 +227,10 @@ void completeAudio(uint64_t bytes) {
 void finishOutputs() {
   capture.closing = true;
   const uint64_t bytes = CaptureWavBytes(capture.next, capture.plan.period);
-  if (capture.wav != nullptr) completeAudio(bytes);
+  if (keepsSound()) completeAudio(bytes);
   if (capture.failed != nullptr) abandon(capture.failed, capture.failedError);
   errno = 0;  // an encoder that fails sets no errno
-  if (capture.video != nullptr && !VIDEOOUTFinish(capture.video)) {
+  if (capture.video != nullptr && !VIDEOOUTFinish(capture.video, bytes)) {
     abandon(capture.options.video, errno);
   }
   errno = 0;
@@ -265,11 +272,21 @@ void onTime(uint32_t, uint32_t to, void*) {
   reportProgress(false);
 }
 
-// Keeps the bytes the device played.
+// Keeps the bytes the device played, up to the capture's length.
 void onAudio(const uint8_t* bytes, int length, void*) {
   if (capture.failed != nullptr) return;
+  const CapturePlan& plan = capture.plan;
+  const uint64_t kept = std::min(uint64_t(length),
+                                 CaptureWavBytes(plan.frames, plan.period) - capture.soundBytes);
+  capture.soundBytes += kept;
   errno = 0;
-  if (!WAVOUTWrite(capture.wav, bytes, uint64_t(length))) writeFailed(capture.options.wav);
+  if (capture.wav != nullptr && !WAVOUTWrite(capture.wav, bytes, kept)) {
+    writeFailed(capture.options.wav);
+  }
+  errno = 0;
+  if (VIDEOOUTHasSound(capture.video) && !VIDEOOUTWriteSound(capture.video, bytes, kept)) {
+    writeFailed(capture.options.video);
+  }
 }
 
 // Runs at exit, before SDL_Quit: the frames up to now get the final picture, the
@@ -286,7 +303,10 @@ void onExit(int status, void*) {
   finishOutputs();
   reportProgress(true);
   if (capture.options.stats) {
-    std::printf("shown %llu ticked %d frames %lld ms %u scene %s\n",
+    // Standard output may carry the video or the sound.
+    const bool taken =
+        CaptureIsStdout(capture.options.video) || CaptureIsStdout(capture.options.wav);
+    std::fprintf(taken ? stderr : stdout, "shown %llu ticked %d frames %lld ms %u scene %s\n",
                 static_cast<unsigned long long>(HEADLESSFramesShown()), FPSFrameCount(),
                 static_cast<long long>(capture.next), now, KEYSSceneName(demo.scene));
   }
@@ -349,7 +369,7 @@ int main(int argc, char** argv) {
   capture.progress = !capture.options.quiet && isatty(STDERR_FILENO);
   capture.started = capture.reported = std::chrono::steady_clock::now();
   HEADLESSSetTimeHook(onTime, nullptr);
-  if (capture.wav != nullptr) HEADLESSSetAudioHook(onAudio, nullptr);
+  if (keepsSound()) HEADLESSSetAudioHook(onAudio, nullptr);
   HEADLESSSetWorkTime(static_cast<uint32_t>(capture.options.work));
   queueKeys();
 

@@ -39,9 +39,12 @@ char* CaptureCopyString(const char* text) {
   return copy;
 }
 
+bool CaptureIsStdout(const char* path) { return path != nullptr && std::strcmp(path, "-") == 0; }
+
 void CaptureRemoveFile(const char* path) {
   struct stat info;
-  if (path != nullptr && stat(path, &info) == 0 && S_ISREG(info.st_mode)) std::remove(path);
+  if (path == nullptr || CaptureIsStdout(path)) return;
+  if (stat(path, &info) == 0 && S_ISREG(info.st_mode)) std::remove(path);
 }
 
 bool CaptureSameFile(const char* a, const char* b) {

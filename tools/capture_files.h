@@ -4,8 +4,10 @@
 
 // A heap copy of a string, freed with std::free; null when memory runs out.
 char* CaptureCopyString(const char* text);
-// Removes a file this run wrote, never a device or anything else that is not a
-// regular file (an output may well have been /dev/stdout).
+// Whether an output's name is "-", standard output.
+bool CaptureIsStdout(const char* path);
+// Removes a file this run wrote, never standard output ("-"), a device or anything
+// else that is not a regular file (an output may well have been /dev/stdout).
 void CaptureRemoveFile(const char* path);
 // Whether two output paths name one file: the same device and inode where both
 // exist, else the same normalised absolute path once links in it are followed. A

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string>
 
+#include "capture_encoder.h"
 #include "capture_files.h"
 #include "keys.h"
 
@@ -57,24 +58,37 @@ void printHelp() {
       "                  (shift+q), space, 5, 6, 8, b, g, i, m, r, u, and f2, f7, kp5,\n"
       "                  1, 2, 3, 4, 7, 9, left, lshift, plus quit (window closed)\n"
       "  --list-keys     the key names, one a line with what each does, and exit\n"
-      "  --video FILE    FILE.y4m: lossless 4:4:4 Y4M, full-range BT.601 computed in\n"
-      "                  integers; FILE.mp4: encoded by ffmpeg (must be on PATH).\n"
+      "  --video FILE    the video, by the file's extension:\n"
+      "                    .y4m   lossless 4:4:4 Y4M, full-range BT.601 computed in\n"
+      "                           integers; \"-\" writes Y4M to standard output\n"
+      "                    .mp4   H.264 with the sound as AAC, for sharing\n"
+      "                    .gif   animated GIF, every frame with a palette of its colours\n"
+      "                    .webm  VP9 with the sound as Opus\n"
+      "                  MP4, GIF and WebM are encoded by ffmpeg, which must be on PATH;\n"
+      "                  the same arguments make the same bytes on every machine.\n"
       "                  Each frame holds the last picture shown at or before its time\n"
+      "  --no-sound      an MP4 or WebM without sound\n"
       "  --png DIR       PNG frames DIR/frame-NNNNNN.png (DIR and its missing parents\n"
       "                  are created),\n"
       "  --every K         every K-th output frame, or\n"
       "  --shots LIST      the comma-separated output frame numbers\n"
       "  --wav FILE      the sound the device played: mono, 16-bit, 44100 Hz, exactly\n"
-      "                  as long as the capture\n"
-      "  --scale K       nearest-neighbour enlargement of video and PNG frames, 1 to 8\n"
+      "                  as long as the capture; \"-\" writes it to standard output\n"
+      "  --scale K       nearest-neighbour enlargement of video and PNG frames, 1 to 8;\n"
+      "                  default 4 with an MP4, GIF or WebM video, else 1. MP4 and WebM\n"
+      "                  keep colour at half resolution, so an odd scale blurs colour\n"
+      "                  edges (a warning says so)\n"
       "  --work MS       virtual milliseconds every shown frame takes (default 0)\n"
       "  --quiet         no progress line on standard error\n"
+      "  --version       the version of the program\n"
       "  --help          this text\n\n"
-      "The show ends with a scripted Escape at the last frame: its picture fades out and\n"
-      "the program exits 0. Bad arguments (also two outputs naming one file) exit 2\n"
-      "before any file is made; any failure exits 1 and removes the files of the run.\n"
-      "Ctrl-C, SIGTERM or SIGHUP stops the capture at the frame reached: the files are\n"
-      "finished up to it and the program exits 128 + the signal (130 for Ctrl-C).\n",
+      "The show ends with a scripted Escape at the last frame, and the program exits 0.\n"
+      "That last frame, in the video and as a PNG, is the end of the closing fade: to\n"
+      "shoot the picture of frame N, capture at least N + 2 frames. Bad arguments (also\n"
+      "two outputs naming one file) exit 2 before any file is made; any failure exits 1\n"
+      "and removes the files of the run. Ctrl-C, SIGTERM or SIGHUP stops the capture at\n"
+      "the frame reached: the files are finished up to it and the program exits 128 +\n"
+      "the signal (130 for Ctrl-C).\n",
       CaptureProgram);
 }
 
@@ -196,11 +210,19 @@ void checkDistinctOutputs(const Options& options) {
   }
 }
 
+// Exits 2 unless the ffmpeg on PATH has the encoder, which not every build has.
+void requireEncoder(const char* video, const char* encoder) {
+  if (ENCODERHas(encoder)) return;
+  std::fprintf(stderr, "%s: --video %s needs an ffmpeg with the %s encoder, which the one on "
+               "PATH lacks\n", CaptureProgram, video, encoder);
+  std::exit(2);
+}
+
 }  // namespace
 
 Options CaptureParseOptions(int argc, char** argv) {
   enum { Seconds = 256, Frames, Rate, Keys, Video, Png, Every, Shots, Wav, Scale, Scene, Fps,
-         Work, Quiet, Stats, LoopHashes, Help, ListKeys };
+         Work, Quiet, Stats, LoopHashes, Help, ListKeys, NoSound, Version };
   // --stats (frames shown, frames ticked, output frames, virtual end time and scene
   // on standard output) and --loop-hashes (the music loop's hash at every PNG shot,
   // which the browser test compares) are for the tests and left out of --help.
@@ -221,12 +243,13 @@ Options CaptureParseOptions(int argc, char** argv) {
       {"quiet", no_argument, nullptr, Quiet},
       {"stats", no_argument, nullptr, Stats},
       {"loop-hashes", no_argument, nullptr, LoopHashes},
+      {"no-sound", no_argument, nullptr, NoSound},
+      {"version", no_argument, nullptr, Version},
       {"help", no_argument, nullptr, Help},
       {"list-keys", no_argument, nullptr, ListKeys},
       {nullptr, 0, nullptr, 0}};
   Options options{};
   options.fps = 25;
-  options.scale = 1;
   opterr = 0;  // the messages below name the problem in one line
   // "+" stops at the first operand, so argv[previous] is always the option at fault.
   for (;;) {
@@ -251,6 +274,8 @@ Options CaptureParseOptions(int argc, char** argv) {
       case Quiet: options.quiet = true; break;
       case Stats: options.stats = true; break;
       case LoopHashes: options.loopHashes = true; break;
+      case NoSound: options.noSound = true; break;
+      case Version: printAndExit([] { std::printf("%s %s\n", CaptureProgram, VELK_VERSION); });
       case Help: case 'h': printAndExit(printHelp);
       case ListKeys: printAndExit([] { KEYSList(stdout); });
       case ':': usageError("option '%s' needs a value", given);
@@ -283,9 +308,20 @@ CapturePlan CaptureCheckOptions(const Options& options) {
     if (frames < 1 || frames > double(maxFrames)) usageError("--seconds gives no usable length");
     plan.frames = static_cast<int64_t>(frames);
   }
-  plan.picture = PICTURE{DemoWidth, DemoHeight, options.scale, rate};
-  if (options.video != nullptr && VIDEOOUTKind(options.video) == VideoKind::None) {
-    usageError("--video wants a file name ending in .y4m or .mp4, not '%s'", options.video);
+  const VideoKind kind = VIDEOOUTKind(options.video);
+  if (options.video != nullptr && kind == VideoKind::None) {
+    usageError("--video wants a file name ending in .y4m, .mp4, .gif or .webm, or -, not '%s'",
+               options.video);
+  }
+  const bool encoded = ENCODEREncodes(kind);
+  plan.picture = PICTURE{DemoWidth, DemoHeight, options.scale != 0 ? options.scale : encoded ? 4 : 1,
+                         rate};
+  if (options.noSound && kind != VideoKind::MP4 && kind != VideoKind::WebM) {
+    usageError("--no-sound is for an MP4 or WebM video, which otherwise has the sound");
+  }
+  plan.videoSound = (kind == VideoKind::MP4 || kind == VideoKind::WebM) && !options.noSound;
+  if (CaptureIsStdout(options.video) && CaptureIsStdout(options.wav)) {
+    usageError("--video - and --wav - would both write to standard output; choose one");
   }
   if (options.png == nullptr && (options.every != 0 || options.shotList != nullptr)) {
     usageError("--every and --shots choose frames for --png DIR, which is missing");
@@ -303,11 +339,19 @@ CapturePlan CaptureCheckOptions(const Options& options) {
   if (options.wav != nullptr && CaptureWavBytes(plan.frames, plan.period) > wavLimit) {
     usageError("--wav: the capture is too long for a WAV file");
   }
-  if (options.video != nullptr && VIDEOOUTKind(options.video) == VideoKind::MP4 &&
-      !VIDEOOUTHaveEncoder()) {
+  if (encoded && !VIDEOOUTHaveEncoder()) {
     std::fprintf(stderr, "%s: --video %s needs the ffmpeg program, which is not on PATH "
                  "(install the Debian package ffmpeg)\n", CaptureProgram, options.video);
     std::exit(2);
+  }
+  if (kind == VideoKind::WebM) {
+    requireEncoder(options.video, "libvpx-vp9");
+    if (plan.videoSound) requireEncoder(options.video, "libopus");
+  }
+  if ((kind == VideoKind::MP4 || kind == VideoKind::WebM) && plan.picture.scale % 2 != 0) {
+    std::fprintf(stderr, "%s: warning: at --scale %d the colour of %s, kept at half "
+                 "resolution, blurs at pixel edges; an even scale keeps it exact\n",
+                 CaptureProgram, plan.picture.scale, options.video);
   }
   return plan;
 }

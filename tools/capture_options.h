@@ -15,7 +15,7 @@ struct Options {
   double seconds;     // 0 until given
   int rate;           // 0: the target rate at start
   int fps;
-  int scale;
+  int scale;         // 0 until given
   int64_t work;
   int64_t every;      // 0 unless given
   const char* video;
@@ -27,6 +27,7 @@ struct Options {
   bool quiet;
   bool stats;
   bool loopHashes;
+  bool noSound;      // an MP4 or WebM without the capture's sound
 };
 
 // What the checked options ask for.
@@ -36,6 +37,7 @@ struct CapturePlan {
   PICTURE picture;
   std::vector<int64_t> shots;  // frames to save as PNG, ascending
   std::vector<ScriptedKey> keys;
+  bool videoSound;   // the video is encoded with the capture's sound
 };
 
 extern const char* const CaptureProgram;

@@ -1,5 +1,5 @@
-// The capture's output files: a video stream (a Y4M file, or an MP4 file encoded by
-// an ffmpeg process fed through a pipe), numbered PNG frames in a directory, and a
+// The capture's output files: a video stream (a Y4M file, or an MP4, GIF or WebM
+// file encoded by an ffmpeg process fed through pipes, with the capture's sound), numbered PNG frames in a directory, and a
 // WAV file. Each writer remembers what it created, so that a failed capture can
 // remove it again; only regular files are ever removed.
 #pragma once
@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 
-// The video container a path asks for, by its extension.
-enum class VideoKind { None, Y4M, MP4 };
+// The video container a path asks for, by its extension ("-" is Y4M on standard
+// output).
+enum class VideoKind { None, Y4M, MP4, GIF, WebM };
+
+struct ENCODER;
 
 // Picture size, enlargement and rate shared by the video and PNG writers.
 struct PICTURE {
@@ -20,10 +23,11 @@ struct PICTURE {
 
 struct VIDEOOUT {
   VideoKind kind;
-  std::FILE* file;  // the Y4M file, or the pipe into ffmpeg
-  char* path;       // owned copy
+  std::FILE* file;   // the Y4M file (standard output for "-")
+  ENCODER* encoder;  // the ffmpeg process of the other kinds
+  char* path;        // owned copy
   PICTURE picture;
-  uint8_t* frame;   // one enlarged frame in the stream's own layout, owned
+  uint8_t* frame;    // one enlarged Y4M frame, owned
   size_t frameBytes;
 };
 
@@ -46,16 +50,24 @@ struct WAVOUT {
   uint64_t limitBytes;  // never more than this many
 };
 
-// The kind of video the path names: .y4m, .mp4, or None for anything else.
+// The kind of video the path names: .y4m or "-", .mp4, .gif, .webm, or None for
+// anything else.
 VideoKind VIDEOOUTKind(const char* path);
 // Whether an executable ffmpeg is on PATH.
 bool VIDEOOUTHaveEncoder();
-// Creates the file (or starts ffmpeg) and writes the stream header; null on failure.
-VIDEOOUT* VIDEOOUTOpen(const char* path, PICTURE picture);
+// Creates the file (or starts ffmpeg, which muxes the sound of VIDEOOUTWriteSound
+// into an MP4 or WebM when `sound` is set) and writes the stream header; null on
+// failure.
+VIDEOOUT* VIDEOOUTOpen(const char* path, PICTURE picture, bool sound = false);
 // Appends one picture of width x height 0x00RRGGBB pixels; false when writing fails.
 bool VIDEOOUTWrite(VIDEOOUT* video, const uint32_t* pixels);
-// Flushes and closes the stream (waits for ffmpeg); false when anything failed.
-bool VIDEOOUTFinish(VIDEOOUT* video);
+// Whether the stream takes the capture's sound.
+bool VIDEOOUTHasSound(const VIDEOOUT* video);
+// Appends sound bytes (mono, 16-bit, 44100 Hz); false when writing fails.
+bool VIDEOOUTWriteSound(VIDEOOUT* video, const uint8_t* bytes, uint64_t length);
+// Flushes and closes the stream (pads the sound with silence to `soundBytes` and
+// waits for ffmpeg); false when anything failed.
+bool VIDEOOUTFinish(VIDEOOUT* video, uint64_t soundBytes = 0);
 // Frees the record (closing the stream if still open) and keeps the file.
 void VIDEOOUTFree(VIDEOOUT** video);
 // Closes the stream if still open, removes the file and frees the record.
@@ -71,12 +83,13 @@ void SHOTSFree(SHOTS** shots);
 // Removes every file written, and the directories this run made.
 void SHOTSDiscard(SHOTS** shots);
 
-// Creates the file with a provisional header; null on failure.
+// Creates the file with a provisional header; null on failure. On standard output
+// ("-"), which cannot seek back, the header holds `limitBytes` from the start.
 WAVOUT* WAVOUTOpen(const char* path, uint64_t limitBytes);
 // Appends sample bytes, up to the limit; false when writing fails.
 bool WAVOUTWrite(WAVOUT* wav, const uint8_t* bytes, uint64_t length);
-// Cuts or pads the data with silence to exactly `bytes`, writes the final header and
-// closes the file; false when anything failed.
+// Cuts or pads the data with silence to exactly `bytes` (to the limit on standard
+// output), writes the final header and closes the file; false when anything failed.
 bool WAVOUTFinish(WAVOUT* wav, uint64_t bytes);
 // Frees the record (closing the file if still open) and keeps the file.
 void WAVOUTFree(WAVOUT** wav);

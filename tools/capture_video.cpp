@@ -1,4 +1,5 @@
-// The video writer: a Y4M file, or an MP4 file encoded by ffmpeg through a pipe.
+// The video writer: a Y4M file (or standard output), or an MP4, GIF or WebM file
+// encoded by ffmpeg.
 
 #include "capture_output.h"
 
@@ -25,17 +26,10 @@ bool hasExtension(const char* path, const char* extension) {
   return length > tail && strcasecmp(path + length - tail, extension) == 0;
 }
 
-// Opens the stream's file or pipe and writes what precedes the first frame.
-bool startStream(VIDEOOUT* video) {
+// Opens the stream's file and writes what precedes the first frame.
+bool startY4M(VIDEOOUT* video) {
   const PICTURE& picture = video->picture;
-  if (video->kind == VideoKind::MP4) {
-    char* command = ENCODERCommand(video->path, picture);
-    if (command == nullptr) return false;
-    video->file = popen(command, "w");
-    std::free(command);
-    return video->file != nullptr;
-  }
-  video->file = std::fopen(video->path, "wb");
+  video->file = CaptureIsStdout(video->path) ? stdout : std::fopen(video->path, "wb");
   if (video->file == nullptr) return false;
   // Square pixels, progressive frames, full-range 4:4:4 chroma.
   return std::fprintf(video->file, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C444 XCOLORRANGE=FULL\n",
@@ -43,17 +37,19 @@ bool startStream(VIDEOOUT* video) {
                       picture.rate) > 0;
 }
 
-// Closes the stream's file or pipe; false when it or the encoder failed.
-bool closeStream(VIDEOOUT* video) {
+// Closes the stream's file; false when writing it failed.
+bool closeY4M(VIDEOOUT* video) {
   if (video->file == nullptr) return false;
   bool ok = std::fflush(video->file) == 0 && std::ferror(video->file) == 0;
-  if (video->kind == VideoKind::MP4) {
-    ok = pclose(video->file) == 0 && ok;
-  } else {
-    ok = std::fclose(video->file) == 0 && ok;
-  }
+  ok = std::fclose(video->file) == 0 && ok;
   video->file = nullptr;
   return ok;
+}
+
+// Ends whatever the stream still has open.
+void closeStream(VIDEOOUT* video) {
+  if (video->file != nullptr) closeY4M(video);
+  ENCODERStop(&video->encoder);
 }
 
 }  // namespace
@@ -61,13 +57,15 @@ bool closeStream(VIDEOOUT* video) {
 // The kind of video the path names.
 VideoKind VIDEOOUTKind(const char* path) {
   if (path == nullptr) return VideoKind::None;
-  if (hasExtension(path, ".y4m")) return VideoKind::Y4M;
+  if (hasExtension(path, ".y4m") || CaptureIsStdout(path)) return VideoKind::Y4M;
   if (hasExtension(path, ".mp4")) return VideoKind::MP4;
+  if (hasExtension(path, ".gif")) return VideoKind::GIF;
+  if (hasExtension(path, ".webm")) return VideoKind::WebM;
   return VideoKind::None;
 }
 
 // Creates the stream with its header and the buffer of one enlarged frame.
-VIDEOOUT* VIDEOOUTOpen(const char* path, PICTURE picture) {
+VIDEOOUT* VIDEOOUTOpen(const char* path, PICTURE picture, bool sound) {
   if (VIDEOOUTKind(path) == VideoKind::None) return nullptr;
   if (picture.width <= 0 || picture.height <= 0 || picture.scale <= 0) return nullptr;
   auto* video = static_cast<VIDEOOUT*>(std::calloc(1, sizeof(VIDEOOUT)));
@@ -77,16 +75,31 @@ VIDEOOUT* VIDEOOUTOpen(const char* path, PICTURE picture) {
   }
   video->kind = VIDEOOUTKind(path);
   video->picture = picture;
-  const size_t pixels = size_t(picture.width) * picture.height * picture.scale * picture.scale;
-  video->frameBytes = video->kind == VideoKind::Y4M ? frameMarkerLength + 3 * pixels : 4 * pixels;
-  video->frame = static_cast<uint8_t*>(std::malloc(video->frameBytes));
   video->path = CaptureCopyString(path);
-  if (video->frame == nullptr || video->path == nullptr) {
+  if (video->path == nullptr) {
     VIDEOOUTFree(&video);
     errno = ENOMEM;
     return nullptr;
   }
-  if (!startStream(video)) {
+  if (ENCODEREncodes(video->kind)) {
+    // ffmpeg has not made the file when it cannot start; leave a file of that name alone.
+    video->encoder = ENCODERStart(ENCODERJOB{video->kind, path, picture, sound});
+    if (video->encoder == nullptr) {
+      const int error = errno;
+      VIDEOOUTFree(&video);
+      errno = error;
+    }
+    return video;
+  }
+  const size_t pixels = size_t(picture.width) * picture.height * picture.scale * picture.scale;
+  video->frameBytes = frameMarkerLength + 3 * pixels;
+  video->frame = static_cast<uint8_t*>(std::malloc(video->frameBytes));
+  if (video->frame == nullptr) {
+    VIDEOOUTFree(&video);
+    errno = ENOMEM;
+    return nullptr;
+  }
+  if (!startY4M(video)) {
     const int error = errno;
     // A file that could not be opened was not made by this run; leave it alone.
     if (video->file == nullptr) VIDEOOUTFree(&video);
@@ -94,31 +107,38 @@ VIDEOOUT* VIDEOOUTOpen(const char* path, PICTURE picture) {
     errno = error;
     return nullptr;
   }
-  if (video->kind == VideoKind::Y4M) std::memcpy(video->frame, frameMarker, frameMarkerLength);
+  std::memcpy(video->frame, frameMarker, frameMarkerLength);
   return video;
 }
 
 // Converts and appends one picture.
 bool VIDEOOUTWrite(VIDEOOUT* video, const uint32_t* pixels) {
-  if (video == nullptr || video->file == nullptr || pixels == nullptr) return false;
-  if (video->kind == VideoKind::Y4M) {
-    Y4MFill(pixels, video->picture, video->frame + frameMarkerLength);
-  } else {
-    ENCODERFillRaw(pixels, video->picture, video->frame);
-  }
+  if (video == nullptr || pixels == nullptr) return false;
+  if (video->encoder != nullptr) return ENCODERWriteFrame(video->encoder, pixels);
+  if (video->file == nullptr) return false;
+  Y4MFill(pixels, video->picture, video->frame + frameMarkerLength);
   return std::fwrite(video->frame, 1, video->frameBytes, video->file) == video->frameBytes;
 }
 
+bool VIDEOOUTHasSound(const VIDEOOUT* video) {
+  return video != nullptr && video->encoder != nullptr && video->encoder->sound >= 0;
+}
+
+bool VIDEOOUTWriteSound(VIDEOOUT* video, const uint8_t* bytes, uint64_t length) {
+  return VIDEOOUTHasSound(video) && ENCODERWriteSound(video->encoder, bytes, length);
+}
+
 // Closes the stream.
-bool VIDEOOUTFinish(VIDEOOUT* video) {
+bool VIDEOOUTFinish(VIDEOOUT* video, uint64_t soundBytes) {
   if (video == nullptr) return false;
-  return closeStream(video);
+  if (video->encoder != nullptr) return ENCODERFinish(&video->encoder, soundBytes);
+  return closeY4M(video);
 }
 
 // Frees the record; the file stays.
 void VIDEOOUTFree(VIDEOOUT** video) {
   if (video == nullptr || *video == nullptr) return;
-  if ((*video)->file != nullptr) closeStream(*video);
+  closeStream(*video);
   std::free((*video)->frame);
   std::free((*video)->path);
   std::free(*video);
@@ -128,7 +148,7 @@ void VIDEOOUTFree(VIDEOOUT** video) {
 // Closes the stream and removes what it wrote.
 void VIDEOOUTDiscard(VIDEOOUT** video) {
   if (video == nullptr || *video == nullptr) return;
-  if ((*video)->file != nullptr) closeStream(*video);
+  closeStream(*video);
   CaptureRemoveFile((*video)->path);
   VIDEOOUTFree(video);
 }

@@ -19,6 +19,7 @@ constexpr size_t wavHeaderBytes = 44;
 constexpr uint32_t wavRate = 44100;
 constexpr uint16_t wavChannels = 1;
 constexpr uint16_t wavBits = 16;
+constexpr uint64_t wavMaxData = 0xFFFFFFFFu - 36;  // the RIFF sizes are 32 bits
 
 // Stores a 16-bit or 32-bit value little-endian.
 void putLittle(uint8_t* at, uint32_t value, int bytes) {
@@ -75,7 +76,8 @@ WAVOUT* WAVOUTOpen(const char* path, uint64_t limitBytes) {
     return nullptr;
   }
   wav->limitBytes = limitBytes;
-  wav->file = std::fopen(path, "wb");
+  const bool toStdout = CaptureIsStdout(path);
+  wav->file = toStdout ? stdout : std::fopen(path, "wb");
   if (wav->file == nullptr) {  // not made by this run: leave it alone
     const int error = errno;
     WAVOUTFree(&wav);
@@ -83,7 +85,7 @@ WAVOUT* WAVOUTOpen(const char* path, uint64_t limitBytes) {
     return nullptr;
   }
   uint8_t header[wavHeaderBytes];
-  wavHeader(header, 0);
+  wavHeader(header, toStdout ? uint32_t(std::min<uint64_t>(limitBytes, wavMaxData)) : 0);
   if (std::fwrite(header, 1, sizeof header, wav->file) != sizeof header) {
     const int error = errno;
     WAVOUTDiscard(&wav);
@@ -105,7 +107,14 @@ bool WAVOUTWrite(WAVOUT* wav, const uint8_t* bytes, uint64_t length) {
 // Sizes the data, writes the final header and closes the file.
 bool WAVOUTFinish(WAVOUT* wav, uint64_t bytes) {
   if (wav == nullptr || wav->file == nullptr) return false;
-  if (bytes > 0xFFFFFFFFu - 36) return false;  // the RIFF sizes are 32 bits
+  if (bytes > wavMaxData) return false;
+  if (CaptureIsStdout(wav->path)) {
+    // The header went out first and promised the limit: pad up to it.
+    bool ok = sizeWavData(wav, std::max(bytes, wav->limitBytes));
+    ok = std::fclose(wav->file) == 0 && ok;
+    wav->file = nullptr;
+    return ok;
+  }
   uint8_t header[wavHeaderBytes];
   wavHeader(header, static_cast<uint32_t>(bytes));
   bool ok = sizeWavData(wav, bytes) && std::fseek(wav->file, 0, SEEK_SET) == 0 &&
