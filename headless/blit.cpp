@@ -41,6 +41,10 @@ void copyBlock(SDL_Surface* src, int sx, int sy, SDL_Surface* dst, int dx, int d
   const bool blend = from->Amask != 0 && (src->flags & SDL_SRCALPHA) != 0;
   const bool same = from->Rmask == to->Rmask && from->Gmask == to->Gmask &&
                     from->Bmask == to->Bmask && from->Amask == to->Amask;
+  if (!blend && same && src->pitch == w * 4 && dst->pitch == w * 4) {
+    std::memmove(rowOf(dst, dy) + dx, rowOf(src, sy) + sx, size_t(w) * 4 * size_t(h));  // rows end to end
+    return;
+  }
   for (int y = 0; y < h; ++y) {
     const uint32_t* in = rowOf(src, sy + y) + sx;
     uint32_t* out = rowOf(dst, dy + y) + dx;

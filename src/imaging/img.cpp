@@ -16,7 +16,7 @@
 // alone, so that the tests can check it too.
 #if defined(__SSE2__) && !defined(VELK_NO_SSE2)
 #define IMG_SSE2 1
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -75,9 +75,35 @@ void fadeBlock(uint32_t* p, __m128i fade, __m128i keep) {
 }
 #endif
 
-// Fades count pixels, eight at a time where SSE2 is there.
+#if defined(IMG_SSE2) && defined(__GNUC__)
+#define IMG_AVX2 1
+// Fades the pixels eight at a time with AVX2 and returns how many it faded (a
+// multiple of eight); the same saturating byte subtraction as the SSE2 blocks.
+__attribute__((target("avx2"))) size_t fadeWide(uint32_t* pixels, size_t count, uint32_t color) {
+  const __m256i fade = _mm256_set1_epi32(static_cast<int>(color & colorMask));
+  const __m256i keep = _mm256_set1_epi32(static_cast<int>(colorMask));
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    auto* block = reinterpret_cast<__m256i*>(pixels + i);
+    _mm256_storeu_si256(block, _mm256_and_si256(_mm256_subs_epu8(_mm256_loadu_si256(block), fade), keep));
+  }
+  return i;
+}
+
+// Whether the processor has AVX2, asked once.
+bool hasAVX2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+// Fades count pixels, with AVX2 where the processor has it, else eight at a time
+// where SSE2 is there.
 void fadePixels(uint32_t* pixels, size_t count, uint32_t color) {
   size_t i = 0;
+#if defined(IMG_AVX2)
+  if (hasAVX2()) i = fadeWide(pixels, count, color);
+#endif
 #if defined(IMG_SSE2)
   const __m128i fade = _mm_set1_epi32(static_cast<int>(color & colorMask));
   const __m128i keep = _mm_set1_epi32(static_cast<int>(colorMask));
