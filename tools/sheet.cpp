@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "show/builtin.h"
 #include "imaging/img.h"
@@ -116,14 +118,61 @@ LIST* parse(const char* text, int32_t count, const char* what) {
   return nullptr;
 }
 
+constexpr const char* program = "velk7130-sheet";
+
+// Prints a listing asked for on the command line and exits 0, or 1 when standard
+// output failed.
+[[noreturn]] void printAndExit(const char* text) {
+  std::fputs(text, stdout);
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) std::exit(0);
+  std::fprintf(stderr, "%s: cannot write to standard output\n", program);
+  std::exit(1);
+}
+
+// The one file name on the command line; --help and --version print and exit, and
+// anything else exits 2 with one line.
+const char* outputName(int argc, char** argv) {
+  const char* name = nullptr;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (options && std::strcmp(arg, "--") == 0) {
+      options = false;
+    } else if (options && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
+      printAndExit(
+          "Usage: velk7130-sheet OUT.png\n"
+          "Renders the built-in line font and shape library into one PNG sheet: every\n"
+          "entry labelled with its index, at scale 1 and then at scale 3.\n\n"
+          "  --help      this text\n"
+          "  --version   the version of the program\n"
+          "  --          ends the options (for a file name that starts with -)\n\n"
+          "Exits 0 when the sheet is written, 1 when it cannot be, 2 on bad arguments.\n");
+    } else if (options && std::strcmp(arg, "--version") == 0) {
+      printAndExit("velk7130-sheet " VELK_VERSION "\n");
+    } else if (options && arg[0] == '-' && arg[1] != '\0') {
+      std::fprintf(stderr, "%s: unknown option '%s' (see --help)\n", program, arg);
+      std::exit(2);
+    } else if (name != nullptr) {
+      std::fprintf(stderr, "%s: one output file, not '%s' and '%s' (see --help)\n", program,
+                   name, arg);
+      std::exit(2);
+    } else {
+      name = arg;
+    }
+  }
+  if (name == nullptr) {
+    std::fprintf(stderr, "%s: give the output file: velk7130-sheet OUT.png (see --help)\n",
+                 program);
+    std::exit(2);
+  }
+  return name;
+}
+
 }  // namespace
 
 // Renders the sheet into the file named by the one argument.
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: velk7130-sheet OUT.png\n");
-    return 2;
-  }
+  const char* output = outputName(argc, argv);
   LIST* font = parse(BUILTINFont, fontCount, "line font");
   LIST* shapes = parse(BUILTINShapes, shapeCount, "shape library");
   LFONT* labels = LFONTNew();
@@ -151,8 +200,8 @@ int main(int argc, char** argv) {
     cells->target = canvas;
     int32_t y = margin;
     for (const Section& s : sections) y = drawSection(labels, cells, s, y);
-    written = PNGWrite(argv[1], canvas->pixels, width, height, 1);
-    if (!written) std::fprintf(stderr, "velk7130-sheet: cannot write %s\n", argv[1]);
+    written = PNGWrite(output, canvas->pixels, width, height, 1);
+    if (!written) std::fprintf(stderr, "%s: cannot write %s\n", program, output);
   }
   if (canvas != nullptr) IMGFree(&canvas);
   if (cells != nullptr) LFONTFree(&cells);

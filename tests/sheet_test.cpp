@@ -1,0 +1,64 @@
+// velk7130-sheet's command line: the sheet, --help and --version, and the arguments
+// it refuses without making a file.
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "velk-sheet-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs the sheet tool in the directory; its status, with its standard output in `out`.
+  int run(const std::string& args, std::string* out) const {
+    const int raw = std::system(("cd '" + dir.string() + "' && '" VELK_SHEET "' " + args +
+                                 " >../sheet-out.txt 2>/dev/null").c_str());
+    std::ifstream in(dir.parent_path() / "sheet-out.txt", std::ios::binary);
+    *out = std::string(std::istreambuf_iterator<char>(in), {});
+    fs::remove(dir.parent_path() / "sheet-out.txt");
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+
+  size_t files() const {
+    return size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+  }
+
+  fs::path dir;
+};
+
+TEST_F(SheetTest, WritesTheSheetAndAnswersHelpAndVersionWithoutAFile) {
+  std::string out;
+  EXPECT_EQ(run("--help", &out), 0);
+  EXPECT_NE(out.find("Usage: velk7130-sheet OUT.png"), std::string::npos) << out;
+  EXPECT_EQ(run("--version", &out), 0);
+  EXPECT_EQ(out, "velk7130-sheet " VELK_VERSION "\n");
+  EXPECT_EQ(files(), 0u);
+  EXPECT_EQ(run("-- -sheet.png", &out), 0);
+  EXPECT_GT(fs::file_size(dir / "-sheet.png"), 1000u);
+}
+
+TEST_F(SheetTest, BadArgumentsExitTwoAndMakeNoFile) {
+  for (const char* args : {"", "-x", "--output=a.png", "a.png b.png"}) {
+    SCOPED_TRACE(args);
+    std::string out;
+    EXPECT_EQ(run(args, &out), 2);
+    EXPECT_EQ(files(), 0u);
+  }
+}
+
+}  // namespace
