@@ -204,12 +204,15 @@ class Browser:
                 return reply.get("result", {})
             self.events.append(reply)
 
-    def open(self, url):
+    def open(self, url, before=None):
+        """A new tab at url; `before` is a script run ahead of the page's own."""
         target = self.send("Target.createTarget", url="about:blank")["targetId"]
         session = self.send("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
         self.send("Network.enable", session)
         self.send("Page.enable", session)
         self.send("Runtime.enable", session)
+        if before:
+            self.send("Page.addScriptToEvaluateOnNewDocument", session, source=before)
         self.send("Page.navigate", session, url=url)
         return Page(self, target, session)
 
@@ -319,6 +322,13 @@ def run_live(checks, browser, site, figures):
     taken = {key: prevented for key, prevented in json.loads(seen)}
     checks.check(taken == {"F2": False, "ArrowLeft": False, "r": False, "5": False, "m": True, "8": True},
                  "the page takes m and 8 and leaves F2, arrows, Ctrl+R and the keypad to the browser", seen)
+    layout = json.loads(page.evaluate(
+        "JSON.stringify((() => { const c = document.getElementById('screen'); const r = c.getBoundingClientRect();"
+        " return [r.width, r.height, r.left + r.width / 2, r.top + r.height / 2, getComputedStyle(c).imageRendering,"
+        " innerWidth / 2, innerHeight / 2]; })())"))
+    width, height, x, y, rendering, mid_x, mid_y = layout
+    checks.check(width == height == 512 and abs(x - mid_x) < 1 and abs(y - mid_y) < 1 and rendering == "pixelated",
+                 "the picture is scaled by 2 to fit the 800 x 600 window, centred and pixelated", json.dumps(layout))
     results = json.loads(page.results())
     sound = results["sound"]
     checks.check(sound.get("open") and sound["buffers"] > 0 and sound["nonzero"] > 0,
@@ -351,6 +361,11 @@ def run_errors(checks, browser, site):
     results = page.wait(lambda r: False, "the failed load")
     checks.check(results["state"] == "failed" and "could not be loaded" in page.text("#message"),
                  "a failed load is said in words", page.text("#message"))
+    page.close()
+    page = browser.open(site.base, before="delete window.WebAssembly;")
+    results = page.wait(lambda r: False, "the page without WebAssembly")
+    checks.check(results["state"] == "failed" and "does not run WebAssembly" in page.text("#message"),
+                 "a browser without WebAssembly is told so in words", page.text("#message"))
     page.close()
 
 

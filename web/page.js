@@ -144,7 +144,6 @@
     results.state = 'running';
     results.startAt = performance.now();
     panel.hidden = true;
-    canvas.focus();
     Module.callMain(args);
   }
 
