@@ -4,8 +4,9 @@
 #   scripts/test.sh          the quick form, for every change (about two minutes from
 #                            nothing on 2 cores, seconds when the build is current)
 #   scripts/test.sh --full   then every stage of FULL_STAGES: the hardening stages, the
-#                            pictures in docs/, the Debian package check and the page in
-#                            headless chromium (what CI runs)
+#                            pictures in docs/, the README's capture commands, the
+#                            Debian package check and the page in headless chromium
+#                            (what CI runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -22,6 +23,7 @@ esac
 FULL_STAGES=(
   "bash scripts/hardening.sh"
   "bash scripts/docs.sh --check"
+  "bash scripts/readme-examples.sh"
   "bash scripts/package.sh --check"
   "bash scripts/web.sh --test"
 )
