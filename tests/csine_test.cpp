@@ -34,14 +34,6 @@ std::vector<std::pair<int32_t, int32_t>> points(const CSINE* curve) {
   return result;
 }
 
-// Number of pixels of the image that are not black.
-int32_t litPixels(const IMG* image) {
-  int32_t count = 0;
-  for (int32_t y = 0; y < image->height; ++y)
-    for (int32_t x = 0; x < image->width; ++x) count += IMGGetPixel(image, x, y) != 0;
-  return count;
-}
-
 TEST(Csine, FirstUpdateOfANewCurve) {
   CSINE* curve = CSINENew();
   ASSERT_NE(curve, nullptr);
@@ -165,12 +157,8 @@ TEST(Csine, SetCountMakesNewWhiteUnitSegments) {
   ASSERT_EQ(curve->segments->count, 5);
   for (int32_t i = 0; i < 5; ++i) {
     const SEG2D* s = segment(curve, i);
-    EXPECT_EQ(s->start->x, 0);
-    EXPECT_EQ(s->start->y, 0);
-    EXPECT_EQ(s->end->x, 1);
-    EXPECT_EQ(s->end->y, 1);
-    EXPECT_EQ(s->start->color, 0xFFFFFFu);
-    EXPECT_EQ(s->end->color, 0xFFFFFFu);
+    EXPECT_EQ(fixtures::endsOf(s), (fixtures::Ends{0, 0, 1, 1}));
+    EXPECT_EQ(fixtures::colorsOf(s), (std::pair{0xFFFFFFu, 0xFFFFFFu}));
   }
   // A curve without points only moves its phases.
   CSINESetCount(curve, 0);
@@ -198,13 +186,16 @@ TEST(Csine, CurveIsDrawnLastSegmentFirst) {
     s->end->y = strokes[i].y1;
     s->start->color = strokes[i].color;
   }
-  IMG* image = IMGNew();
+  fixtures::Image canvas(16, 16);
+  IMG* image = canvas.img;
   CSINEDrawCurve(curve, image);
+  EXPECT_EQ(fixtures::lit(image), fixtures::picture({"#####",
+                                                     "....#",
+                                                     "....#",
+                                                     "....#"}, 1, 1));
   // The first segment is drawn last and covers the shared ends.
   for (int32_t x = 1; x <= 5; ++x) EXPECT_EQ(IMGGetPixel(image, x, 1), 0xFF0000u) << x;
   for (int32_t y = 2; y <= 4; ++y) EXPECT_EQ(IMGGetPixel(image, 5, y), 0x00FF00u) << y;
-  EXPECT_EQ(litPixels(image), 8);
-  IMGFree(&image);
   CSINEFree(&curve);
 }
 
@@ -219,8 +210,8 @@ TEST(Csine, RadialsStartAtTheImageCentreUntilTheNextUpdate) {
   curve->angleSpeed = 0;
   CSINEUpdate(curve);
   auto before = points(curve);
-  IMG* image = IMGNew();
-  IMGResize(image, 101, 61);
+  fixtures::Image canvas(101, 61);
+  IMG* image = canvas.img;
   CSINEDrawRadials(curve, image);
   EXPECT_EQ(IMGGetPixel(image, 50, 30), 0xFFFFFFu);
   for (int32_t i = 0; i < 64; ++i) {
@@ -230,7 +221,6 @@ TEST(Csine, RadialsStartAtTheImageCentreUntilTheNextUpdate) {
   }
   CSINEUpdate(curve);
   EXPECT_EQ(points(curve), before);
-  IMGFree(&image);
   CSINEFree(&curve);
 }
 

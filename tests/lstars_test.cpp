@@ -63,17 +63,13 @@ TEST(Lstars, ScatterDrawsLastStarFirstAndXBeforeY) {
 
 TEST(Lstars, NewStarsAreDrawnAsThreePixelWhiteStreaksUpwards) {
   LSTARS* field = LSTARSNew();
-  IMG* image = IMGNew();
-  IMGResize(image, 256, 256);
-  LSTARSDraw(field, image);
+  fixtures::Image image(256, 256);
+  LSTARSDraw(field, image.img);
   std::vector<uint32_t> expected(256 * 256, 0);
   for (auto [x, y] : starPixels(field))
     for (int32_t row = y - 2; row <= y; ++row)
       if (row >= 0) expected[x + row * 256] = 0xFFFFFF;
-  for (int32_t y = 0; y < 256; ++y)
-    for (int32_t x = 0; x < 256; ++x)
-      ASSERT_EQ(IMGGetPixel(image, x, y), expected[x + y * 256]) << x << "," << y;
-  IMGFree(&image);
+  EXPECT_EQ(fixtures::pixelsOf(image.img), expected);
   LSTARSFree(&field);
 }
 
@@ -85,17 +81,15 @@ TEST(Lstars, StreakFollowsASlantedSpeedBackTwoFrames) {
   field->color = 0x00FF00;
   field->stars[0] = 10 * pixel;
   field->stars[1] = 20 * pixel;
-  IMG* image = IMGNew();
-  IMGResize(image, 32, 32);
-  LSTARSDraw(field, image);
+  fixtures::Image image(32, 32);
+  LSTARSDraw(field, image.img);
   // From (10, 20) back to (6, 17): four steps along x.
-  const std::pair<int32_t, int32_t> lit[] = {{10, 20}, {9, 19}, {8, 18}, {7, 18}, {6, 17}};
-  int32_t count = 0;
-  for (int32_t y = 0; y < 32; ++y)
-    for (int32_t x = 0; x < 32; ++x) count += IMGGetPixel(image, x, y) != 0;
-  EXPECT_EQ(count, 5);
-  for (auto [x, y] : lit) EXPECT_EQ(IMGGetPixel(image, x, y), 0x00FF00u) << x << "," << y;
-  IMGFree(&image);
+  const fixtures::Pixels streak = fixtures::picture({"#....",
+                                                     ".##..",
+                                                     "...#.",
+                                                     "....#"}, 6, 17);
+  EXPECT_EQ(fixtures::lit(image.img), streak);
+  for (auto [x, y] : streak) EXPECT_EQ(IMGGetPixel(image.img, x, y), 0x00FF00u) << x << "," << y;
   LSTARSFree(&field);
 }
 
@@ -138,9 +132,8 @@ TEST(Lstars, MoveWrapsOnceTheWholeStreakHasLeft) {
 TEST(Lstars, DrawTakesTheImageSizeAsTheWrapBounds) {
   LSTARS* field = LSTARSNew();
   LSTARSSetCount(field, 2);
-  IMG* image = IMGNew();
-  IMGResize(image, 320, 200);
-  LSTARSDraw(field, image);
+  fixtures::Image image(320, 200);
+  LSTARSDraw(field, image.img);
   EXPECT_EQ(field->width, 320);
   EXPECT_EQ(field->height, 200);
   field->speedX = pixel;
@@ -153,7 +146,6 @@ TEST(Lstars, DrawTakesTheImageSizeAsTheWrapBounds) {
   EXPECT_EQ(field->stars[1], -pixel);
   EXPECT_EQ(field->stars[2], -pixel);
   EXPECT_EQ(field->stars[3], 101 * pixel);
-  IMGFree(&image);
   LSTARSFree(&field);
 }
 

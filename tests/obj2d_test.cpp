@@ -29,11 +29,10 @@ struct Stroke {
 constexpr uint32_t red = 0xFF0000;
 constexpr uint32_t green = 0x00FF00;
 
-IMG* canvas() {
-  IMG* image = IMGNew();
-  IMGResize(image, 128, 128);
-  return image;
-}
+// A 128 x 128 image to draw into.
+struct Canvas : fixtures::Image {
+  Canvas() : fixtures::Image(128, 128) {}
+};
 
 void add(OBJ2D* o, Stroke s, uint32_t color = 0xFFFFFF) {
   SEG2D* seg = SEG2DNew();
@@ -137,12 +136,11 @@ TEST(Obj2d, DrawPaintsTheFirstSegmentLast) {
   add(o, {0, 0, 4, 0}, red);
   add(o, {0, 0, 4, 0}, green);
   add(o, {2, 0, 9, 0}, green);
-  IMG* image = canvas();
+  Canvas image;
   OBJ2DDraw(o, image);
   for (int32_t x = 0; x <= 4; ++x) EXPECT_EQ(IMGGetPixel(image, x, 0), red) << x;
   EXPECT_EQ(IMGGetPixel(image, 5, 0), green);
   OBJ2DFree(&o);
-  IMGFree(&image);
 }
 
 // Drawing transformed leaves the object as it was and paints what transforming a
@@ -151,8 +149,8 @@ TEST(Obj2d, DrawTransformedMatchesTransformedCloneAndKeepsTheObject) {
   OBJ2D* o = make({{0, 0, 4, 0}, {1, 2, 1, 9}, {3, 3, 7, 5}}, 60, 40);
   *o->scale = VEC2D{2, 3, 0};
   o->angle = 300;
-  IMG* once = canvas();
-  IMG* twice = canvas();
+  Canvas once;
+  Canvas twice;
   OBJ2DDrawTransformed(o, once);
   OBJ2DDrawTransformed(o, twice);
   OBJ2DDrawTransformed(o, twice);
@@ -163,27 +161,23 @@ TEST(Obj2d, DrawTransformedMatchesTransformedCloneAndKeepsTheObject) {
 
   OBJ2D* copy = OBJ2DClone(o);
   OBJ2DTransform(copy);
-  IMG* stored = canvas();
+  Canvas stored;
   OBJ2DDraw(copy, stored);
   EXPECT_FALSE(lit(stored).empty());
   EXPECT_EQ(lit(once), lit(stored));
   OBJ2DFree(&copy);
   OBJ2DFree(&o);
-  IMGFree(&once);
-  IMGFree(&twice);
-  IMGFree(&stored);
 }
 
 TEST(Obj2d, DrawTransformedPlacesScaledStrokes) {
   OBJ2D* o = make({{0, 0, 4, 0}}, 10, 20);
   *o->scale = VEC2D{2, 2, 0};
-  IMG* image = canvas();
+  Canvas image;
   OBJ2DDrawTransformed(o, image);
   Pixels row;
   for (int32_t x = 10; x <= 18; ++x) row.insert({x, 20});
   EXPECT_EQ(lit(image), row);
   OBJ2DFree(&o);
-  IMGFree(&image);
 }
 
 TEST(Obj2d, CopyCarriesPointsTransformTextsAndFarthest) {
@@ -238,13 +232,12 @@ TEST(Obj2d, SetColorRecoloursEveryStroke) {
   OBJ2D* o = make({{0, 0, 4, 0}, {0, 2, 4, 2}});
   OBJ2DSetColor(o, green);
   EXPECT_EQ(o->color, green);
-  IMG* image = canvas();
+  Canvas image;
   OBJ2DDraw(o, image);
   const Pixels pixels = lit(image);
   EXPECT_EQ(pixels.size(), 10u);
   for (const auto& [x, y] : pixels) EXPECT_EQ(IMGGetPixel(image, x, y), green);
   OBJ2DFree(&o);
-  IMGFree(&image);
 }
 
 // The bound is ra + rb + ra * rb over squared radii, in wrapping 32-bit arithmetic.
@@ -375,8 +368,8 @@ TEST(Obj2d, TransformAndDrawTransformedMatchThePlainOperationsOnRandomObjects) {
     fast->angle = round % 2 == 0 ? angles[round / 2 % 5] : d.within(-5000, 5000);
     *fast->position = VEC2D{d.within(-100, 200), d.within(-100, 200), 0};
     OBJ2D* plain = OBJ2DClone(fast);
-    IMG* drawnFast = canvas();
-    IMG* drawnPlain = canvas();
+    Canvas drawnFast;
+    Canvas drawnPlain;
     OBJ2DDrawTransformed(fast, drawnFast);
     plainDrawTransformed(plain, drawnPlain);
     for (int32_t y = 0; y < 128; ++y)
@@ -390,8 +383,6 @@ TEST(Obj2d, TransformAndDrawTransformedMatchThePlainOperationsOnRandomObjects) {
     }
     OBJ2DFree(&fast);
     OBJ2DFree(&plain);
-    IMGFree(&drawnFast);
-    IMGFree(&drawnPlain);
   }
 }
 
@@ -450,11 +441,8 @@ TEST(Obj2d, CollideFindsTheLastStrokeOfLongObjects) {
 // An object of one stroke and an image, for the refused calls to leave alone.
 struct ObjectState {
   OBJ2D* object = make({{1, 2, 3, 4}}, 5, 6);
-  IMG* image = canvas();
-  ~ObjectState() {
-    OBJ2DFree(&object);
-    IMGFree(&image);
-  }
+  Canvas image;
+  ~ObjectState() { OBJ2DFree(&object); }
   std::pair<std::string, Pixels> snapshot() const {
     std::string held = misuse::bytesOf(*object->position) + misuse::bytesOf(*object->scale) +
                        misuse::bytesOf(object->angle) + misuse::bytesOf(object->color) +

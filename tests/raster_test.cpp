@@ -15,14 +15,7 @@
 
 namespace {
 
-// An image of the given size with every pixel set to colour.
-IMG* filledImage(int32_t width, int32_t height, uint32_t color) {
-  IMG* image = IMGNew();
-  IMGResize(image, width, height);
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x) IMGPutPixel(image, x, y, color);
-  return image;
-}
+using fixtures::Image;
 
 // Gives entry i of the table a colour of its own that is never black.
 void fillDistinct(RASTER* raster) {
@@ -41,10 +34,10 @@ TEST(Raster, NewRasterPaintsAWholeImageBlack) {
   ASSERT_NE(raster, nullptr);
   EXPECT_EQ(raster->count, 256);
   EXPECT_EQ(raster->phase, 0);
-  IMG* image = filledImage(256, 256, 0x123456);
+  Image canvas(256, 256, 0x123456);
+  IMG* image = canvas.img;
   RASTERDrawColumns(raster, image);
   for (int32_t x = 0; x < 256; ++x) ASSERT_TRUE(columnIs(image, x, 0)) << "column " << x;
-  IMGFree(&image);
   RASTERFree(&raster);
   EXPECT_EQ(raster, nullptr);
 }
@@ -52,11 +45,11 @@ TEST(Raster, NewRasterPaintsAWholeImageBlack) {
 TEST(Raster, EveryColumnShowsItsEntryFromTopToBottom) {
   RASTER* raster = RASTERNew();
   fillDistinct(raster);
-  IMG* image = filledImage(256, 256, 0xFFFFFF);
+  Image canvas(256, 256, 0xFFFFFF);
+  IMG* image = canvas.img;
   RASTERDrawColumns(raster, image);
   for (int32_t x = 0; x < 256; ++x)
     ASSERT_TRUE(columnIs(image, x, raster->colors[x])) << "column " << x;
-  IMGFree(&image);
   RASTERFree(&raster);
 }
 
@@ -71,14 +64,14 @@ TEST(Raster, AShortTableRepeatsFromThePhase) {
   RASTERResize(raster, 100);
   ASSERT_EQ(raster->count, 100);
   fillDistinct(raster);
-  IMG* image = filledImage(256, 8, 0xFFFFFF);
+  Image canvas(256, 8, 0xFFFFFF);
+  IMG* image = canvas.img;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "phase " << c.phase << " column " << c.column);
     raster->phase = c.phase;
     RASTERDrawColumns(raster, image);
     EXPECT_TRUE(columnIs(image, c.column, raster->colors[c.entry]));
   }
-  IMGFree(&image);
   RASTERFree(&raster);
 }
 
@@ -107,16 +100,16 @@ TEST(Raster, ColumnsMatchThePlainPaintingOnRandomTablesAndImages) {
     for (int32_t i = 0; i < count; ++i) raster->colors[i] = next();
     raster->phase = round % 3 == 0 ? static_cast<int32_t>(next() % 1000) - 500
                                    : static_cast<int32_t>(next() << 8);  // any sign and size
-    IMG* fast = filledImage(width, height, 0xABCDEF);
-    IMG* plain = filledImage(width, height, 0xABCDEF);
+    Image fastCanvas(width, height, 0xABCDEF);
+    IMG* fast = fastCanvas.img;
+    Image plainCanvas(width, height, 0xABCDEF);
+    IMG* plain = plainCanvas.img;
     RASTERDrawColumns(raster, fast);
     referenceColumns(raster, plain);
     for (int32_t y = 0; y < height; ++y)
       for (int32_t x = 0; x < width; ++x)
         ASSERT_EQ(IMGGetPixel(fast, x, y), IMGGetPixel(plain, x, y))
             << "count " << count << " phase " << raster->phase << " at " << x << "," << y;
-    IMGFree(&fast);
-    IMGFree(&plain);
     RASTERFree(&raster);
   }
 }
@@ -146,15 +139,14 @@ TEST(Raster, VerticalLineIsClippedToTheImage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "x " << c.x << " y " << c.y0 << ".." << c.y1);
-    IMG* image = IMGNew();
-    IMGResize(image, 10, 12);
+    Image canvas(10, 12);
+    IMG* image = canvas.img;
     RASTERVLine(image, 0x00FF00, c.x, c.y0, c.y1);
     for (int32_t y = 0; y < 12; ++y)
       for (int32_t x = 0; x < 10; ++x) {
         bool painted = x == c.x && y >= c.firstRow && y <= c.lastRow;
         ASSERT_EQ(IMGGetPixel(image, x, y), painted ? 0x00FF00u : 0u) << x << "," << y;
       }
-    IMGFree(&image);
   }
 }
 
@@ -162,12 +154,10 @@ TEST(Raster, VerticalLineIsClippedToTheImage) {
 // calls to leave alone.
 struct RasterState {
   RASTER* raster = RASTERNew();
-  IMG* image = filledImage(16, 16, 0xABCDEF);
+  Image canvas{16, 16, 0xABCDEF};
+  IMG* image = canvas.img;
   RasterState() { fillDistinct(raster); }
-  ~RasterState() {
-    RASTERFree(&raster);
-    IMGFree(&image);
-  }
+  ~RasterState() { RASTERFree(&raster); }
   auto snapshot() const {
     return std::make_tuple(misuse::bytesOf(*raster),
                            std::vector<uint32_t>(raster->colors, raster->colors + raster->count),

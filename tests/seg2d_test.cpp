@@ -18,7 +18,11 @@
 
 namespace {
 
+using fixtures::Ends;
+using fixtures::Image;
 using fixtures::Pixels;
+using fixtures::colorsOf;
+using fixtures::endsOf;
 using fixtures::lit;
 
 constexpr uint32_t red = 0xFF0000;
@@ -35,12 +39,8 @@ SEG2D* make(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 TEST(Seg2d, NewRunsFromOriginToOneOneInWhite) {
   SEG2D* s = SEG2DNew();
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->start->x, 0);
-  EXPECT_EQ(s->start->y, 0);
-  EXPECT_EQ(s->end->x, 1);
-  EXPECT_EQ(s->end->y, 1);
-  EXPECT_EQ(s->start->color, 0xFFFFFFu);
-  EXPECT_EQ(s->end->color, 0xFFFFFFu);
+  EXPECT_EQ(endsOf(s), (Ends{0, 0, 1, 1}));
+  EXPECT_EQ(colorsOf(s), (std::pair{0xFFFFFFu, 0xFFFFFFu}));
   SEG2DFree(&s);
   EXPECT_EQ(s, nullptr);
 }
@@ -65,30 +65,27 @@ TEST(Seg2d, DrawLightsTheSteppedPixelsInTheStartColour) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.x0 << ", " << c.y0 << ")-(" << c.x1 << ", "
                                     << c.y1 << ")");
-    IMG* image = IMGNew();
+    Image image(16, 16);
     SEG2D* s = make(c.x0, c.y0, c.x1, c.y1);
-    SEG2DDraw(s, image);
-    EXPECT_EQ(lit(image), c.expected);
-    for (const auto& [x, y] : c.expected) EXPECT_EQ(IMGGetPixel(image, x, y), red);
+    SEG2DDraw(s, image.img);
+    EXPECT_EQ(lit(image.img), c.expected);
+    for (const auto& [x, y] : c.expected) EXPECT_EQ(IMGGetPixel(image.img, x, y), red);
     SEG2DFree(&s);
-    IMGFree(&image);
   }
 }
 
 TEST(Seg2d, DrawClipsToTheImage) {
-  IMG* image = IMGNew();
-  IMGResize(image, 256, 256);
+  Image image(256, 256);
   SEG2D* across = make(-10, 5, 300, 5);
   SEG2D* outside = make(-10, -3, -1, 40);
-  SEG2DDraw(outside, image);
-  EXPECT_TRUE(lit(image).empty());
-  SEG2DDraw(across, image);
+  SEG2DDraw(outside, image.img);
+  EXPECT_TRUE(lit(image.img).empty());
+  SEG2DDraw(across, image.img);
   Pixels row;
   for (int32_t x = 0; x < 256; ++x) row.insert({x, 5});
-  EXPECT_EQ(lit(image), row);
+  EXPECT_EQ(lit(image.img), row);
   SEG2DFree(&across);
   SEG2DFree(&outside);
-  IMGFree(&image);
 }
 
 TEST(Seg2d, CopyTakesCoordinatesAndColoursIntoOwnEnds) {
@@ -98,12 +95,8 @@ TEST(Seg2d, CopyTakesCoordinatesAndColoursIntoOwnEnds) {
   SEG2DCopy(a, b);
   EXPECT_EQ(b->start, ownStart);
   EXPECT_NE(b->start, a->start);
-  EXPECT_EQ(b->start->x, 1);
-  EXPECT_EQ(b->start->y, 2);
-  EXPECT_EQ(b->start->color, red);
-  EXPECT_EQ(b->end->x, 3);
-  EXPECT_EQ(b->end->y, 4);
-  EXPECT_EQ(b->end->color, green);
+  EXPECT_EQ(endsOf(b), (Ends{1, 2, 3, 4}));
+  EXPECT_EQ(colorsOf(b), (std::pair{red, green}));
   SEG2DFree(&a);
   SEG2DFree(&b);
 }
@@ -112,21 +105,18 @@ TEST(Seg2d, TransformsMoveBothEnds) {
   SEG2D* s = make(1, 2, 3, 4);
   VEC2D factors{2, 3, 0};
   SEG2DMul(s, &factors);
-  EXPECT_EQ((std::pair{s->start->x, s->start->y}), (std::pair{2, 6}));
-  EXPECT_EQ((std::pair{s->end->x, s->end->y}), (std::pair{6, 12}));
+  EXPECT_EQ(endsOf(s), (Ends{2, 6, 6, 12}));
 
   VEC2D offset{10, -20, 0};
   SEG2DTranslate(s, &offset);
-  EXPECT_EQ((std::pair{s->start->x, s->start->y}), (std::pair{12, -14}));
-  EXPECT_EQ((std::pair{s->end->x, s->end->y}), (std::pair{16, -8}));
+  EXPECT_EQ(endsOf(s), (Ends{12, -14, 16, -8}));
   EXPECT_EQ(offset.x, 10);
 
   *s->start = VEC2D{16, 0, red};
   *s->end = VEC2D{0, 16, green};
   SEG2DRotate(s, 256);
-  EXPECT_EQ((std::pair{s->start->x, s->start->y}), (std::pair{0, 15}));
-  EXPECT_EQ((std::pair{s->end->x, s->end->y}), (std::pair{-16, 0}));
-  EXPECT_EQ(s->start->color, red);
+  EXPECT_EQ(endsOf(s), (Ends{0, 15, -16, 0}));
+  EXPECT_EQ(colorsOf(s), (std::pair{red, green}));
   SEG2DFree(&s);
 }
 

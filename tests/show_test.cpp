@@ -192,10 +192,8 @@ TEST_F(Show, RareScenesRun1000Frames) {
 TEST_F(Show, GlowShowsTheGlowedPictureAndLeavesTheFrameImagePlain) {
   IMGClear(demo.frame);
   for (int32_t x = 0; x < 256; x += 9) IMGPutPixel(demo.frame, x, x, 0xC08040);
-  IMG* glowed = IMGNew();
-  IMG* faded = IMGNew();
-  IMGResize(glowed, 256, 256);
-  IMGResize(faded, 256, 256);
+  const fixtures::Image glowed(256, 256);
+  const fixtures::Image faded(256, 256);
   IMGFXGlow(demo.frame, glowed, 3);
   IMGCopyPixels(demo.frame, faded);
   IMGFade(faded, demo.fadeColor);
@@ -211,8 +209,6 @@ TEST_F(Show, GlowShowsTheGlowedPictureAndLeavesTheFrameImagePlain) {
       ASSERT_EQ(IMGGetPixel(demo.frame, x, y), IMGGetPixel(faded, x, y)) << x << "," << y;
     }
   }
-  IMGFree(&glowed);
-  IMGFree(&faded);
 }
 
 TEST_F(Show, MSwitchesTrailsOffUntilTheWordsSceneTurnsThemOnAgain) {
