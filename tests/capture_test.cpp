@@ -381,6 +381,8 @@ TEST_F(CaptureTest, OutputsNamingOneFileAreRefused) {
       "--video sub/a.y4m --wav alias/a.y4m",
       "--video kept.y4m --wav hard.wav",
       "--video same.y4m --png ./same.y4m --every 2",
+      "--png sub --every 2 --wav sub/frame-000004.png",
+      "--png . --every 2 --wav frame-000004.png",
   };
   for (const char* args : cases) {
     SCOPED_TRACE(args);
@@ -456,7 +458,7 @@ TEST_F(CaptureTest, QuitSignalFinishesTheFilesAtTheFrameReached) {
     fs::remove_all(dir / "shots");
     std::string err;
     const int status = shell(dir, "'" VELK_CAPTURE "' --frames 1000000 --quiet --video v.y4m "
-                             "--wav a.wav --png shots --every 50 & sleep 0.3; kill -" +
+                             "--wav a.wav --png shots --every 50 & sleep 0.2; kill -" +
                              std::string(c.name) + " $!; wait $!", err);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <string>
 
@@ -22,6 +23,8 @@
 const char* const CaptureProgram = "velk7130-capture";
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int64_t maxFrames = 10000000;  // 4.6 days at 25 frames per second
 constexpr int64_t maxWork = 10000;
@@ -194,6 +197,18 @@ std::vector<int64_t> parseShots(const char* text, int64_t frames) {
   return shots;
 }
 
+// Whether a file name has the form of a PNG frame's: frame-, digits, .png.
+bool isShotName(const std::string& name) {
+  constexpr std::string_view head = "frame-";
+  constexpr std::string_view tail = ".png";
+  if (name.size() <= head.size() + tail.size() || !name.starts_with(head) ||
+      !name.ends_with(tail)) {
+    return false;
+  }
+  const std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+  return digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // Refuses two outputs that name one file, which would mix both into it.
 void checkDistinctOutputs(const Options& options) {
   const struct {
@@ -207,6 +222,15 @@ void checkDistinctOutputs(const Options& options) {
       usageError("%s %s and %s %s name the same file", outputs[i].option, outputs[i].path,
                  outputs[j].option, outputs[j].path);
     }
+  }
+  // A file among the PNG frames' own names would be overwritten by one of them.
+  for (const auto& output : outputs) {
+    if (output.path == nullptr || output.path == options.png || options.png == nullptr) continue;
+    if (!isShotName(fs::path(output.path).filename().string())) continue;
+    const fs::path parent = fs::path(output.path).parent_path();
+    if (!CaptureSameFile(parent.empty() ? "." : parent.c_str(), options.png)) continue;
+    usageError("%s %s names the same file as a frame of --png %s", output.option, output.path,
+               options.png);
   }
 }
 
