@@ -1,5 +1,5 @@
 // The manual page against the programs: every option that a tool's --help lists is
-// described in the page.
+// described in the page, and --version gives the project's version.
 
 #include <gtest/gtest.h>
 
@@ -51,6 +51,11 @@ TEST(Manual, DescribesEveryOptionOfTheToolsHelp) {
           << name << " is not described in packaging/velk7130.6";
     }
   }
+}
+
+TEST(Manual, VersionIsTheProjects) {
+  EXPECT_EQ(output("'" VELK_CAPTURE "' --version"), "velk7130-capture " VELK_VERSION "\n");
+  EXPECT_EQ(output("'" VELK_SHEET "' --version"), "velk7130-sheet " VELK_VERSION "\n");
 }
 
 }  // namespace

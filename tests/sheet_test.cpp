@@ -41,12 +41,10 @@ class SheetTest : public ::testing::Test {
   fs::path dir;
 };
 
-TEST_F(SheetTest, WritesTheSheetAndAnswersHelpAndVersionWithoutAFile) {
+TEST_F(SheetTest, WritesTheSheetAndAnswersHelpWithoutAFile) {
   std::string out;
   EXPECT_EQ(run("--help", &out), 0);
   EXPECT_NE(out.find("Usage: velk7130-sheet OUT.png"), std::string::npos) << out;
-  EXPECT_EQ(run("--version", &out), 0);
-  EXPECT_EQ(out, "velk7130-sheet " VELK_VERSION "\n");
   EXPECT_EQ(files(), 0u);
   EXPECT_EQ(run("-- -sheet.png", &out), 0);
   EXPECT_GT(fs::file_size(dir / "-sheet.png"), 1000u);
