@@ -54,7 +54,6 @@ void closeStream(VIDEOOUT* video) {
 
 }  // namespace
 
-// The kind of video the path names.
 VideoKind VIDEOOUTKind(const char* path) {
   if (path == nullptr) return VideoKind::None;
   if (hasExtension(path, ".y4m") || CaptureIsStdout(path)) return VideoKind::Y4M;
@@ -128,14 +127,12 @@ bool VIDEOOUTWriteSound(VIDEOOUT* video, const uint8_t* bytes, uint64_t length) 
   return VIDEOOUTHasSound(video) && ENCODERWriteSound(video->encoder, bytes, length);
 }
 
-// Closes the stream.
 bool VIDEOOUTFinish(VIDEOOUT* video, uint64_t soundBytes) {
   if (video == nullptr) return false;
   if (video->encoder != nullptr) return ENCODERFinish(&video->encoder, soundBytes);
   return closeY4M(video);
 }
 
-// Frees the record; the file stays.
 void VIDEOOUTFree(VIDEOOUT** video) {
   if (video == nullptr || *video == nullptr) return;
   closeStream(*video);

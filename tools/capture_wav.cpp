@@ -104,7 +104,6 @@ bool WAVOUTWrite(WAVOUT* wav, const uint8_t* bytes, uint64_t length) {
   return true;
 }
 
-// Sizes the data, writes the final header and closes the file.
 bool WAVOUTFinish(WAVOUT* wav, uint64_t bytes) {
   if (wav == nullptr || wav->file == nullptr) return false;
   if (bytes > wavMaxData) return false;
@@ -124,7 +123,6 @@ bool WAVOUTFinish(WAVOUT* wav, uint64_t bytes) {
   return ok;
 }
 
-// Frees the record; the file stays.
 void WAVOUTFree(WAVOUT** wav) {
   if (wav == nullptr || *wav == nullptr) return;
   if ((*wav)->file != nullptr) std::fclose((*wav)->file);
@@ -133,7 +131,6 @@ void WAVOUTFree(WAVOUT** wav) {
   *wav = nullptr;
 }
 
-// Closes and removes the file.
 void WAVOUTDiscard(WAVOUT** wav) {
   if (wav == nullptr || *wav == nullptr) return;
   if ((*wav)->file != nullptr) std::fclose((*wav)->file);
