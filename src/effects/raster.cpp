@@ -45,13 +45,14 @@ void RASTERFree(RASTER** raster) {
   *raster = nullptr;
 }
 
-// Replaces the table by count black entries; a failed allocation leaves no table.
+// Replaces the table by count black entries; a failed allocation leaves no table
+// and count 0, so that no caller takes the missing table for one of count entries.
 void RASTERResize(RASTER* raster, int32_t count) {
   if (raster == nullptr) { RASTERError(); return; }
   if (count < 1) { RASTERError(); return; }
   std::free(raster->colors);
   raster->colors = newTable(count);
-  raster->count = count;
+  raster->count = raster->colors != nullptr ? count : 0;
   raster->phase = 0;
 }
 

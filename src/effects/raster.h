@@ -16,7 +16,8 @@ struct RASTER {
 RASTER* RASTERNew();
 // Frees the table and the record and nulls the caller's pointer.
 void RASTERFree(RASTER** raster);
-// Replaces the table by count zero entries and sets phase to 0.
+// Replaces the table by count zero entries and sets phase to 0; when memory runs
+// out it leaves no table and count 0.
 void RASTERResize(RASTER* raster, int32_t count);
 // Sets every entry to 0.
 void RASTERClear(RASTER* raster);

@@ -42,9 +42,16 @@ void require(const void* object, const char* what) {
   std::exit(1);
 }
 
+// Stops with the out-of-memory line unless the allocations just made all worked.
+void requireMemory(bool allocated) { require(allocated ? &demo : nullptr, "out of memory"); }
+
+// A built-in text always parses, so only running out of memory can fail it.
 LIST* parseBuiltIn(const char* text, const char* what) {
   LIST* objects = OBJ2DParse(text);
-  require(objects, what);
+  if (objects == nullptr) {
+    std::fprintf(stderr, "velk7130: cannot start: out of memory reading %s\n", what);
+    std::exit(1);
+  }
   return objects;
 }
 
@@ -67,7 +74,7 @@ void initColors() {
   demo.colors = SAMPLENew();
   require(demo.colors, "out of memory");
   SAMPLESetLength(demo.colors, DemoColors);
-  require(demo.colors->samples, "out of memory");
+  requireMemory(demo.colors->length == DemoColors);  // a failed length change keeps the old
   for (int32_t i = 0; i < DemoColors; ++i)
     demo.colors->samples[i] = static_cast<int32_t>(colorRuns[i / 256]);
 }
@@ -86,8 +93,9 @@ void DemoInit() {
   demo.display = SDLDPYNew();
   demo.keyboard = SDLKBDNew();
   demo.audio = SDLSNDNew();  // null means a silent show
-  require(demo.display, "no display");
-  require(demo.keyboard, "no keyboard");
+  // Both exist unless memory ran out: the display's record opens before its mode.
+  require(demo.display, "out of memory");
+  require(demo.keyboard, "out of memory");
   SDLDPYSetMode(demo.display, DemoWidth, DemoHeight);
   if (demo.display->width <= 0 || demo.display->height <= 0) require(nullptr, "cannot open the video mode");
 
@@ -102,6 +110,7 @@ void DemoInit() {
   require(demo.wave, "out of memory");
   require(demo.raster, "out of memory");
   RASTERResize(demo.raster, demo.frame->width);
+  requireMemory(demo.raster->colors != nullptr);
 
   demo.font = parseBuiltIn(BUILTINFont, "the line font");
   demo.writer = newWriter(demo.font);
@@ -152,6 +161,7 @@ bool DemoAddNotes(MUSIC* music) {
     SAMPLE* note = SAMPLENew();
     if (note == nullptr) return false;
     SAMPLESetLength(note, 44100);
+    requireMemory(note->length == 44100);
     const int32_t frequency = velk::rand() & 0xFFF;
     SOUNDSine(note, frequency);
     SAMPLEShiftRight(note, frequency >> 8);

@@ -18,12 +18,19 @@ CSINE* curveAt(int32_t i) { return static_cast<CSINE*>(LISTGet(curves, i)); }
 }  // namespace
 
 // Makes 5 to 7 curves at the first run; every run gives them new random settings
-// and colours from the colour table.
+// and colours from the colour table. Out of memory, the run shows no curves (or
+// fewer) and the next run tries again.
 void SceneCurvesSetup() {
   if (curves == nullptr) {
     curves = LISTNew();
+    if (curves == nullptr) return;
     const int32_t c = velk::rand() % 3 + 4;
-    for (int32_t i = 0; i < c + 1; ++i) LISTAdd(curves, CSINENew());
+    for (int32_t i = 0; i < c + 1; ++i) {
+      CSINE* curve = CSINENew();
+      const int32_t before = curves->count;
+      LISTAdd(curves, curve);
+      if (curves->count == before && curve != nullptr) CSINEFree(&curve);
+    }
   }
   for (int32_t i = curves->count - 1; i >= 0; --i) {
     CSINE* curve = curveAt(i);

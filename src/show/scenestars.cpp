@@ -38,8 +38,16 @@ void putDiagonal(int32_t x, int32_t y) {
 // and colours: field n has (9 - n) * 16 stars falling n + 1 pixels per frame.
 void SceneStarsSetup() {
   if (fields == nullptr) {
+    // Out of memory, the run has fewer fields or none; a field the list cannot
+    // take is freed.
     fields = LISTNew();
-    for (int32_t i = 0; i < layers; ++i) LISTAdd(fields, LSTARSNew());
+    if (fields == nullptr) return;
+    for (int32_t i = 0; i < layers; ++i) {
+      LSTARS* field = LSTARSNew();
+      const int32_t before = fields->count;
+      LISTAdd(fields, field);
+      if (fields->count == before && field != nullptr) LSTARSFree(&field);
+    }
   }
   for (int32_t n = layers - 1; n >= 0; --n) {
     LSTARS* field = static_cast<LSTARS*>(LISTGet(fields, n));

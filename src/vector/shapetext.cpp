@@ -35,6 +35,7 @@ struct Parser {
   int32_t coordinate;  // 0 start x, 1 start y, 2 end x, 3 end y
   uint32_t color;      // given to segment ends as they are completed
   bool colorPending;   // the next hex number becomes the colour
+  bool outOfMemory;    // an allocation failed: the parse gives nothing
 };
 
 // The current byte as a signed 8-bit value, so that 128..255 count as blanks.
@@ -151,8 +152,12 @@ uint32_t decimal(const Scanner& s) {
 void textStatement(Parser& p, char* OBJ2D::*field, bool blanksOnly) {
   if (blanksOnly) skipBlanks(p.scan);
   else skipSeparators(p.scan);
+  const size_t start = p.scan.position;
   char* text = readLine(p.scan);
-  if (text == nullptr) return;
+  if (text == nullptr) {
+    if (p.scan.position != start) p.outOfMemory = true;
+    return;
+  }
   if (p.open == nullptr) { std::free(text); return; }
   std::free(p.open->*field);
   p.open->*field = text;
@@ -167,8 +172,13 @@ void hexNumber(Parser& p, uint32_t value) {
 
 // Hands the finished segment to the open object, or drops it when none is open.
 void completeSegment(Parser& p) {
-  if (p.open != nullptr) OBJ2DAddSegment(p.open, p.pending);
-  else SEG2DFree(&p.pending);
+  if (p.open != nullptr) {
+    const int32_t before = p.open->segments->count;
+    OBJ2DAddSegment(p.open, p.pending);  // frees the segment when it cannot take it
+    if (p.open->segments->count == before) p.outOfMemory = true;
+  } else {
+    SEG2DFree(&p.pending);
+  }
   p.pending = nullptr;
 }
 
@@ -191,19 +201,28 @@ void decimalNumber(Parser& p) {
 
 // Opens an object unless one is open already.
 void openObject(Parser& p) {
-  if (p.open == nullptr) p.open = OBJ2DNew();
+  if (p.open != nullptr) return;
+  p.open = OBJ2DNew();
+  if (p.open == nullptr) p.outOfMemory = true;
 }
 
 // Every closing brace adds one entry, null when no object was open. A pending
 // segment survives the brace.
 void closeObject(Parser& p) {
+  const int32_t before = p.result->count;
   LISTAdd(p.result, p.open);
+  if (p.result->count == before) {
+    p.outOfMemory = true;
+    return;  // the open object is dropped at the end
+  }
   p.open = nullptr;
 }
 
 // Starts a pending segment unless one is being filled.
 void startSegment(Parser& p) {
-  if (p.pending == nullptr) p.pending = SEG2DNew();
+  if (p.pending != nullptr) return;
+  p.pending = SEG2DNew();
+  if (p.pending == nullptr) p.outOfMemory = true;
 }
 
 // Acts on the current token by the first statement it matches.
@@ -239,7 +258,8 @@ void dropOpen(Parser& p) {
 }  // namespace
 
 // Parses the whole text; an unclosed object or unfinished segment at the end is
-// dropped.
+// dropped. When memory runs out the parse stops and frees what it made: a part of
+// a text would be taken for the whole.
 LIST* OBJ2DParse(const char* text) {
   if (text == nullptr) { OBJ2DError(); return nullptr; }
   Parser p{};
@@ -249,7 +269,7 @@ LIST* OBJ2DParse(const char* text) {
   if (p.result == nullptr) { OBJ2DError(); return nullptr; }
   // Every non-separator byte starts a token of at least one byte, so each round
   // moves forward until the NUL.
-  for (;;) {
+  while (!p.outOfMemory) {
     skipSeparators(p.scan);
     if (atEnd(p.scan)) break;
     readToken(p.scan);
@@ -258,5 +278,6 @@ LIST* OBJ2DParse(const char* text) {
   }
   dropOpen(p);
   if (p.pending != nullptr) SEG2DFree(&p.pending);
+  if (p.outOfMemory) OBJ2DFreeParsed(&p.result);
   return p.result;
 }

@@ -19,7 +19,7 @@ constexpr uint32_t white = 0xFFFFFFu;
 
 VEC2D* VEC2DNew() {
   auto* vector = static_cast<VEC2D*>(std::calloc(1, sizeof(VEC2D)));
-  if (vector == nullptr) { VEC2DError(); return nullptr; }
+  if (vector == nullptr) return nullptr;  // no misuse: the caller reports running out
   vector->color = white;
   return vector;
 }
