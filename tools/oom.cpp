@@ -21,6 +21,7 @@
 
 #include "failalloc.h"
 #include "headless/headless.h"
+#include "show/cycle.h"
 #include "show/demo.h"
 
 namespace {
