@@ -26,11 +26,14 @@ class SheetTest : public ::testing::Test {
 
   // Runs the sheet tool in the directory; its status, with its standard output in `out`.
   int run(const std::string& args, std::string* out) const {
+    // The output goes beside the directory, so that it is no file of the run, and is
+    // named after it, so that suites running side by side do not share it.
+    const std::string captured = dir.string() + ".out";
     const int raw = std::system(("cd '" + dir.string() + "' && '" VELK_SHEET "' " + args +
-                                 " >../sheet-out.txt 2>/dev/null").c_str());
-    std::ifstream in(dir.parent_path() / "sheet-out.txt", std::ios::binary);
+                                 " >'" + captured + "' 2>/dev/null").c_str());
+    std::ifstream in(captured, std::ios::binary);
     *out = std::string(std::istreambuf_iterator<char>(in), {});
-    fs::remove(dir.parent_path() / "sheet-out.txt");
+    fs::remove(captured);
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   }
 
