@@ -42,6 +42,8 @@ struct CapturePlan {
 
 extern const char* const CaptureProgram;
 
+// Explains every option on standard output.
+void CapturePrintHelp();
 // Reads the command line into the options; exits 2 at the first bad argument, and
 // after --help or --list-keys 0 (1 when standard output fails).
 Options CaptureParseOptions(int argc, char** argv);

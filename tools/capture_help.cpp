@@ -1,0 +1,56 @@
+// The capture tool's --help text.
+
+#include <cstdio>
+
+#include "capture_options.h"
+
+void CapturePrintHelp() {
+  std::printf(
+      "Usage: %s --seconds S | --frames N [options]\n"
+      "Renders the show offline in virtual time, as fast as the machine draws.\n\n"
+      "  --seconds S     length in seconds of the show's own time, rounded to whole\n"
+      "                  output frames (decimals allowed)\n"
+      "  --frames N      length in frames of the output rate\n"
+      "  --rate 25|50    output frames per second (default: the target rate at start)\n"
+      "  --fps 25|50     the show's target frame rate at start (default 25)\n"
+      "  --scene NAME    start the cycle at words, objects, scrollers, stars or curves\n"
+      "  --keys SCRIPT   comma-separated FRAME:KEY presses, e.g. 100:g,500:space; each\n"
+      "                  key goes down and up at that output frame's time, keys at one\n"
+      "                  frame act in it in the order given. Keys: escape, q, Q\n"
+      "                  (shift+q), space, 5, 6, 8, b, g, i, m, r, u, and f2, f7, kp5,\n"
+      "                  1, 2, 3, 4, 7, 9, left, lshift, plus quit (window closed)\n"
+      "  --list-keys     the key names, one a line with what each does, and exit\n"
+      "  --video FILE    the video, by the file's extension:\n"
+      "                    .y4m   lossless 4:4:4 Y4M, full-range BT.601 computed in\n"
+      "                           integers; \"-\" writes Y4M to standard output\n"
+      "                    .mp4   H.264 with the sound as AAC, for sharing\n"
+      "                    .gif   animated GIF, each frame with a palette of its own\n"
+      "                    .webm  VP9 with the sound as Opus\n"
+      "                  MP4, GIF and WebM are encoded by ffmpeg (which must be on\n"
+      "                  PATH), started without a shell; the same arguments make the\n"
+      "                  same bytes on every machine.\n"
+      "                  Each frame holds the last picture shown at or before its time\n"
+      "  --no-sound      an MP4 or WebM without sound\n"
+      "  --png DIR       PNG frames DIR/frame-NNNNNN.png (DIR and its missing parents\n"
+      "                  are created),\n"
+      "  --every K         every K-th output frame, or\n"
+      "  --shots LIST      the comma-separated output frame numbers\n"
+      "  --wav FILE      the sound the device played: mono, 16-bit, 44100 Hz, exactly\n"
+      "                  as long as the capture; \"-\" writes it to standard output\n"
+      "  --scale K       nearest-neighbour enlargement of video and PNG frames, 1 to 8;\n"
+      "                  default 4 with an MP4, GIF or WebM video, else 1. MP4 and WebM\n"
+      "                  keep colour at half resolution, so an odd scale blurs colour\n"
+      "                  edges (a warning says so)\n"
+      "  --work MS       virtual milliseconds every shown frame takes (default 0)\n"
+      "  --quiet         no progress line on standard error\n"
+      "  --version       the version of the program\n"
+      "  --help          this text\n\n"
+      "The show ends with a scripted Escape at the last frame, and the program exits 0.\n"
+      "That last frame, in the video and as a PNG, is the end of the closing fade: to\n"
+      "shoot the picture of frame N, capture at least N + 2 frames. Bad arguments (also\n"
+      "two outputs naming one file) exit 2 before any file is made; any failure exits 1\n"
+      "and removes the files of the run. Ctrl-C, SIGTERM or SIGHUP stops the capture at\n"
+      "the frame reached: the files are finished up to it and the program exits 128 +\n"
+      "the signal (130 for Ctrl-C).\n",
+      CaptureProgram);
+}
