@@ -1,5 +1,5 @@
 // BOX2D: an upright bounding box, edges included, the quick test of the contact
-// checks. The empty box has its left beyond its right and its top beyond its
+// checks, and the contact test of two segment lists built on it. The empty box has its left beyond its right and its top beyond its
 // bottom at the 32-bit limits, so it meets no box short of those limits, and any
 // point or box widens it to exactly that one.
 #pragma once
@@ -10,6 +10,8 @@
 
 #include "vector/seg2d.h"
 #include "vector/vec2d.h"
+
+struct LIST;
 
 struct BOX2D {
   int32_t left;
@@ -47,3 +49,7 @@ inline bool BOX2DOfSegment(const SEG2D* segment, BOX2D& box) {
   BOX2DAddPoint(box, segment->end->x, segment->end->y);
   return true;
 }
+
+// True when a segment with both ends in list a and one in list b have meeting boxes:
+// the answer of testing every pair in list order, found without most of the pairs.
+bool BOX2DSegmentsMeet(const LIST* a, const LIST* b);

@@ -18,18 +18,6 @@
 
 namespace {
 
-// Segment boxes the contact test keeps at hand for one object: more than any
-// built-in shape has segments.
-constexpr int32_t keptBoxes = 64;
-
-// The boxes of up to keptBoxes whole segments of one object, in list order, and
-// the box around all of its whole segments.
-struct Boxes {
-  int32_t count;  // whole segments seen
-  BOX2D cover;
-  BOX2D kept[keptBoxes];
-};
-
 // The point or segment at index, or null outside the list or for an empty entry.
 // A point index outside is no misuse (a farthest of -1 means none), so the list is
 // not asked and reports nothing.
@@ -99,53 +87,6 @@ void transformPoint(VEC2D* p, const Transform& t) {
   }
   p->x = WRAPAdd(x, t.offset.x);
   p->y = WRAPAdd(y, t.offset.y);
-}
-
-// Gathers the boxes of the whole segments of the list; false when there is none.
-bool gather(const LIST* segments, Boxes& boxes) {
-  boxes.count = 0;
-  boxes.cover = BOX2DEmpty;
-  for (int32_t i = 0; i < segments->count; ++i) {
-    BOX2D box{};
-    if (!BOX2DOfSegment(static_cast<const SEG2D*>(segments->items[i]), box)) continue;
-    BOX2DAddBox(boxes.cover, box);
-    if (boxes.count < keptBoxes) boxes.kept[boxes.count] = box;
-    boxes.count += 1;
-  }
-  return boxes.count > 0;
-}
-
-// True when the box meets the box of a whole segment of the list, read from the
-// gathered boxes as far as they were kept.
-bool meetsAny(const BOX2D& box, const LIST* segments, const Boxes& boxes) {
-  if (boxes.count <= keptBoxes) {
-    for (int32_t j = 0; j < boxes.count; ++j)
-      if (BOX2DMeet(box, boxes.kept[j])) return true;
-    return false;
-  }
-  for (int32_t j = 0; j < segments->count; ++j) {
-    BOX2D other{};
-    if (BOX2DOfSegment(static_cast<const SEG2D*>(segments->items[j]), other) &&
-        BOX2DMeet(box, other)) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// True when a segment of a and one of b have meeting boxes. A segment of a whose
-// box misses the box around all of b meets none of b's segments, so it is passed
-// over without its inner loop; the answer is that of every pair in list order.
-bool segmentsMeet(const LIST* a, const LIST* b) {
-  Boxes boxesB;
-  if (!gather(b, boxesB)) return false;
-  for (int32_t i = 0; i < a->count; ++i) {
-    BOX2D boxA{};
-    if (!BOX2DOfSegment(static_cast<const SEG2D*>(a->items[i]), boxA)) continue;
-    if (!BOX2DMeet(boxA, boxesB.cover)) continue;
-    if (meetsAny(boxA, b, boxesB)) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -318,7 +259,7 @@ int32_t OBJ2DCollide(const OBJ2D* a, const OBJ2D* b) {
   if (!whole(a) || !whole(b)) { OBJ2DError(); return 0; }
   if (a->points->count == 0 || b->points->count == 0) { OBJ2DError(); return 0; }
   if (OBJ2DNear(a, b) == 0) return 0;
-  return segmentsMeet(a->segments, b->segments) ? 1 : 0;
+  return BOX2DSegmentsMeet(a->segments, b->segments) ? 1 : 0;
 }
 
 // d <= ra + rb + ra * rb over squared radii and distance: deliberately looser than
