@@ -88,40 +88,36 @@ TEST_F(Sample, AddCoversTheShorterLengthAndWraps) {
   EXPECT_EQ(values(a), (std::vector<int32_t>{INT32_MIN, INT32_MAX}));
 }
 
-TEST_F(Sample, ShiftRightRoundsTowardsMinusInfinity) {
-  struct Case { int32_t shift; std::vector<int32_t> expected; };
-  const std::vector<int32_t> input = {-5, 5, -1, 7, INT32_MIN};
+// Right shifts round towards minus infinity, left shifts wrap; a count of 32 is
+// taken modulo 32, one outside 0..32 is refused.
+TEST_F(Sample, ShiftsRoundDownAndWrap) {
+  struct Case {
+    const char* name;
+    void (*shift)(SAMPLE*, int32_t);
+    std::vector<int32_t> input;
+    int32_t count;
+    std::vector<int32_t> expected;  // empty: the input unchanged
+  };
+  const std::vector<int32_t> right = {-5, 5, -1, 7, INT32_MIN};
+  const std::vector<int32_t> left = {-3, 3, 0x40000000, -1};
   const Case cases[] = {
-      {2, {-2, 1, -1, 1, INT32_MIN / 4}},
-      {0, input},
-      {32, input},  // taken modulo 32
-      {31, {-1, 0, -1, 0, -1}},
-      {33, input},  // refused
-      {-1, input},  // refused
+      {"right", SAMPLEShiftRight, right, 2, {-2, 1, -1, 1, INT32_MIN / 4}},
+      {"right", SAMPLEShiftRight, right, 0, {}},
+      {"right", SAMPLEShiftRight, right, 32, {}},
+      {"right", SAMPLEShiftRight, right, 31, {-1, 0, -1, 0, -1}},
+      {"right", SAMPLEShiftRight, right, 33, {}},
+      {"right", SAMPLEShiftRight, right, -1, {}},
+      {"left", SAMPLEShiftLeft, left, 1, {-6, 6, INT32_MIN, -2}},
+      {"left", SAMPLEShiftLeft, left, 32, {}},
+      {"left", SAMPLEShiftLeft, left, 31, {INT32_MIN, INT32_MIN, 0, INT32_MIN}},
+      {"left", SAMPLEShiftLeft, left, 33, {}},
+      {"left", SAMPLEShiftLeft, left, -1, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.shift);
-    fill(a, input);
-    SAMPLEShiftRight(a, c.shift);
-    EXPECT_EQ(values(a), c.expected);
-  }
-}
-
-TEST_F(Sample, ShiftLeftWrapsNegativeAndLargeValues) {
-  struct Case { int32_t shift; std::vector<int32_t> expected; };
-  const std::vector<int32_t> input = {-3, 3, 0x40000000, -1};
-  const Case cases[] = {
-      {1, {-6, 6, INT32_MIN, -2}},
-      {32, input},
-      {31, {INT32_MIN, INT32_MIN, 0, INT32_MIN}},
-      {33, input},
-      {-1, input},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.shift);
-    fill(a, input);
-    SAMPLEShiftLeft(a, c.shift);
-    EXPECT_EQ(values(a), c.expected);
+    SCOPED_TRACE(testing::Message() << c.name << " by " << c.count);
+    fill(a, c.input);
+    c.shift(a, c.count);
+    EXPECT_EQ(values(a), c.expected.empty() ? c.input : c.expected);
   }
 }
 
