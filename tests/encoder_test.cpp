@@ -1,5 +1,6 @@
-// The encoded videos: the argument vector ffmpeg is started with, and whole captures
-// through the real ffmpeg, checked with ffprobe and against the PNG of the same frame.
+// The capture's outputs beyond the plain files: the argument vector ffmpeg is started
+// with, whole captures through the real ffmpeg, checked with ffprobe and against the
+// PNG of the same frame, and the Y4M and WAV written to standard output.
 
 #include <gtest/gtest.h>
 
@@ -126,13 +127,10 @@ bool onPath(const char* program) {
   return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-class EncodedCapture : public ::testing::Test {
+// A fresh directory per test, where the commands run.
+class CaptureRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!onPath("ffmpeg") || !onPath("ffprobe")) {
-      GTEST_SKIP() << "ffmpeg and ffprobe are not installed (Debian package ffmpeg; "
-                      "scripts/deps.sh installs it): the encoded captures are not checked";
-    }
     std::string pattern = ::testing::TempDir() + "velk-encoder-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
@@ -154,6 +152,19 @@ class EncodedCapture : public ::testing::Test {
     return shell(prefix + " '" VELK_CAPTURE "' --quiet " + args) != "(failed)";
   }
 
+  fs::path dir;
+};
+
+class EncodedCapture : public CaptureRun {
+ protected:
+  void SetUp() override {
+    if (!onPath("ffmpeg") || !onPath("ffprobe")) {
+      GTEST_SKIP() << "ffmpeg and ffprobe are not installed (Debian package ffmpeg; "
+                      "scripts/deps.sh installs it): the encoded captures are not checked";
+    }
+    CaptureRun::SetUp();
+  }
+
   // The stream fields ffprobe reports, one `key=value` a line.
   std::string probe(const std::string& file) const {
     return shell("ffprobe -v error -show_entries stream=codec_type,codec_name,width,color_space,"
@@ -172,9 +183,27 @@ class EncodedCapture : public ::testing::Test {
     if (colon == std::string::npos) return -1;
     return out.compare(colon + 1, 3, "inf") == 0 ? 1000 : std::stod(out.substr(colon + 1));
   }
-
-  fs::path dir;
 };
+
+TEST_F(CaptureRun, DashWritesTheY4mOrTheWavToStandardOutput) {
+  const std::string args = " --frames 30 --keys 10:g";
+  ASSERT_TRUE(capture(args + " --video v.y4m --wav a.wav"));
+  const std::string video = shell("'" VELK_CAPTURE "' --quiet" + args + " --video - --wav b.wav");
+  const std::string sound = shell("'" VELK_CAPTURE "' --quiet" + args + " --wav - --video w.y4m");
+  ASSERT_GT(video.size(), 1000u);
+  EXPECT_TRUE(video == readFile(dir / "v.y4m"));
+  EXPECT_TRUE(sound == readFile(dir / "a.wav"));  // the header's lengths are known at once
+  EXPECT_TRUE(readFile(dir / "b.wav") == readFile(dir / "a.wav"));
+  // Both to standard output would mix them: refused before anything is written.
+  const auto files = [this] {
+    return std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+  };
+  const auto before = files();
+  EXPECT_EQ(shell("'" VELK_CAPTURE "' --quiet --frames 30 --video - --wav - 2>/dev/null"),
+            "(failed)");
+  EXPECT_EQ(files(), before);
+  EXPECT_EQ(readFile(dir / "out.txt"), "");
+}
 
 TEST_F(EncodedCapture, Mp4HasSoundTaggedColourAndTheFramesOfThePng) {
   ASSERT_TRUE(capture("--scene objects --frames 60 --video v.mp4 --png p --shots 40"));
