@@ -123,8 +123,9 @@ TEST(Imgfx, WorkedRowsOfBothFilters) {
 }
 
 TEST(Imgfx, FiltersMatchThePlainFormOnRandomImages) {
-  const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {3, 7}, {5, 1}, {2, 2}, {4, 1}, {6, 2},
-                                               {7, 3}, {9, 4}, {13, 5}, {256, 256}};
+  const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {3, 7}, {5, 1}, {2, 2}, {4, 1}, {6, 2},  {7, 3},
+                                               {9, 4}, {13, 5}, {15, 2}, {16, 3}, {17, 2}, {18, 2}, {19, 3},
+                                               {20, 2}, {34, 2}, {35, 3}, {256, 256}};
   constexpr int32_t shifts[] = {-1, 3, -1, 0, 1, 2, 4, 5, 6, 7, 8, 9, 31};
   for (const auto& [width, height] : sizes) {
     for (uint32_t seed = 1; seed <= 26; ++seed) {
@@ -148,8 +149,10 @@ TEST(Imgfx, FiltersMatchThePlainFormOnRandomImages) {
 }
 
 TEST(Imgfx, OnePassGlowBlurMatchesTheTwoPasses) {
-  const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {2, 3}, {3, 1}, {4, 2}, {5, 5}, {7, 2},
-                                               {8, 3}, {11, 4}, {12, 1}, {13, 3}, {256, 256}};
+  // From 2049 pixels on a row is too wide for the one-pass form's row buffer.
+  const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {2, 3}, {3, 1},  {4, 2},   {5, 5},    {7, 2},
+                                               {8, 3}, {11, 4}, {12, 1}, {13, 3}, {17, 2},   {18, 3},
+                                               {19, 2}, {33, 2}, {256, 256}, {2048, 2}, {2051, 2}};
   constexpr int32_t shifts[] = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 31};
   for (const auto& [width, height] : sizes) {
     for (uint32_t seed = 1; seed <= 22; ++seed) {

@@ -90,9 +90,10 @@ __attribute__((target("avx2"))) size_t fadeWide(uint32_t* pixels, size_t count, 
   return i;
 }
 
-// Whether the processor has AVX2, asked once.
+// Whether the processor has AVX2, asked once; the environment variable
+// VELK_NO_WIDE turns the AVX2 form off, so that the tests can check the others.
 bool hasAVX2() {
-  static const bool has = __builtin_cpu_supports("avx2");
+  static const bool has = __builtin_cpu_supports("avx2") && std::getenv("VELK_NO_WIDE") == nullptr;
   return has;
 }
 #endif

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "imaging/img.h"
+#include "imaging/imgfxwide.h"
 #include "foundation/report.h"
 
 // SSE2 where the compiler targets it; VELK_NO_SSE2 builds the portable form
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr int32_t maxShift = 8;   // a channel shifted right by 8 or more is 0
+constexpr int32_t wideRowLimit = 2048;  // the widest row the one-pass form buffers
 constexpr uint32_t redBlue = 0x00FF00FFu;
 constexpr uint32_t green = 0x0000FF00u;
 constexpr uint32_t channel = 0xFFu;
@@ -60,6 +62,12 @@ __m128i narrow(__m128i low, __m128i high) {
 // Weights 1, 1, 4, 1, 1 over 8. Red and blue are summed in one word with 16 bits
 // each, green in another; no sum exceeds 2040, so no channel reaches the next.
 struct Blur {
+  // Filters the row with AVX-512 where the processor has it; false when not.
+  bool wideRow(const uint32_t* source, uint32_t* destination, int32_t width) const {
+    if (!IMGFXWideReady()) return false;
+    IMGFXWideBlurRow(source, destination, width);
+    return true;
+  }
   // One result pixel from its window.
   uint32_t pixel(const Window& w) const {
     const uint32_t rb = (w.left2 & redBlue) + (w.left1 & redBlue) + ((w.centre & redBlue) << 2) +
@@ -84,6 +92,13 @@ struct Blur {
 struct Glow {
   int32_t shift;  // 0..maxShift
 
+  // Filters the row with AVX-512 where the processor has it and the four shifted
+  // neighbours fit one byte (from shift 2 on); false when not.
+  bool wideRow(const uint32_t* source, uint32_t* destination, int32_t width) const {
+    if (shift < 2 || !IMGFXWideReady()) return false;
+    IMGFXWideGlowRow(source, destination, width, shift);
+    return true;
+  }
   // One result pixel from its window.
   uint32_t pixel(const Window& w) const {
     const uint32_t keep = (channel >> shift) * 0x010101u;
@@ -238,18 +253,25 @@ void filterImage(const IMG* source, IMG* destination, const Filter& filter) {
   const auto width = static_cast<size_t>(source->width);
   for (int32_t y = 0; y < source->height; ++y) {
     const size_t start = static_cast<size_t>(y) * width;
-    filterRow(source->pixels + start, destination->pixels + start, source->width, filter);
+    const uint32_t* from = source->pixels + start;
+    uint32_t* to = destination->pixels + start;
+    if (!filter.wideRow(from, to, source->width)) filterRow(from, to, source->width, filter);
   }
 }
 
-// The blur of the glow, row by row: each row glowed into the destination's row
-// and blurred there in place while it is still in the cache, which gives the
-// pixels of the two passes through an image between them.
+// The blur of the glow, row by row: each row glowed and blurred while it is still
+// in the cache, which gives the pixels of the two passes through an image between
+// them. The AVX-512 forms glow into a row buffer of their own, since they cannot
+// filter in place; the others glow into the destination's row and blur it there.
 void glowBlurImage(const IMG* source, IMG* destination, const Glow& glow) {
   const auto width = static_cast<size_t>(source->width);
+  uint32_t glowed[wideRowLimit];
   for (int32_t y = 0; y < source->height; ++y) {
     const size_t start = static_cast<size_t>(y) * width;
     uint32_t* row = destination->pixels + start;
+    if (source->width <= wideRowLimit && glow.wideRow(source->pixels + start, glowed, source->width) &&
+        Blur{}.wideRow(glowed, row, source->width))
+      continue;
     filterRow(source->pixels + start, row, source->width, glow);
     filterRow(row, row, source->width, Blur{});
   }

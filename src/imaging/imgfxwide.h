@@ -1,0 +1,17 @@
+// IMGFXWIDE: the row filters of IMGFX with AVX-512, for processors that have it.
+// Each channel is worked as one byte, 64 at a time, in forms that give exactly the
+// pixels of the plain filters; the first and last blocks of a row load under a
+// mask, so the black beyond both ends reads as zeros and nothing beyond the end
+// is stored. Source and destination must be distinct rows.
+#pragma once
+
+#include <cstdint>
+
+// True when the processor has the AVX-512 byte instructions and the environment
+// variable VELK_NO_WIDE is not set (which lets the tests check the other forms on
+// such a processor too).
+bool IMGFXWideReady();
+// The glow with a shift of 2 to 8 (the four shifted neighbours then fit one byte).
+void IMGFXWideGlowRow(const uint32_t* source, uint32_t* destination, int32_t width, int32_t shift);
+// The blur.
+void IMGFXWideBlurRow(const uint32_t* source, uint32_t* destination, int32_t width);
