@@ -383,6 +383,9 @@ TEST_F(CaptureTest, OutputsNamingOneFileAreRefused) {
       "--video same.y4m --png ./same.y4m --every 2",
       "--png sub --every 2 --wav sub/frame-000004.png",
       "--png . --every 2 --wav frame-000004.png",
+      // Standard output is out.txt here.
+      "--video - --wav /dev/stdout",
+      "--video - --wav out.txt",
   };
   for (const char* args : cases) {
     SCOPED_TRACE(args);

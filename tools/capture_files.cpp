@@ -48,6 +48,9 @@ void CaptureRemoveFile(const char* path) {
 }
 
 bool CaptureSameFile(const char* a, const char* b) {
+  // "-" is standard output, which may itself be one of the files.
+  if (CaptureIsStdout(a)) a = "/dev/stdout";
+  if (CaptureIsStdout(b)) b = "/dev/stdout";
   struct stat first;
   struct stat second;
   if (stat(a, &first) == 0 && stat(b, &second) == 0) {

@@ -12,4 +12,5 @@ void CaptureRemoveFile(const char* path);
 // Whether two output paths name one file: the same device and inode where both
 // exist, else the same normalised absolute path once links in it are followed. A
 // shared character device (such as /dev/null) does not count: nothing is mixed there.
+// "-" stands for standard output and is compared as what it is open on.
 bool CaptureSameFile(const char* a, const char* b);
