@@ -61,7 +61,7 @@ build=${BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELK_BUILD_TESTS=OFF \
   -DVELK_BUILD_BENCH="$([ "$mode" = callgrind ] && echo OFF || echo ON)" >/dev/null
 targets=(velk7130-capture)
-[ "$mode" = time ] && targets+=(velk_bench)
+[ "$mode" = time ] && targets+=(velk_bench velk7130)
 [ "$mode" = live ] && targets+=(velk7130w velk_sdltime)
 cmake --build "$build" -j"$(($(nproc) < 4 ? $(nproc) : 4))" --target "${targets[@]}" >/dev/null
 
@@ -160,7 +160,12 @@ fi
 
 bench="$build/bench/velk_bench"
 results=$(mktemp)
-trap 'rm -f "$results"' EXIT
+stripped=$(mktemp)
+trap 'rm -f "$results" "$stripped"' EXIT
+strip -o "$stripped" "$build/velk7130"
+size=$(stat -c %s "$stripped")
+echo "velk7130 stripped: $size bytes"
+if [ "$size" -gt 65536 ]; then echo "bench.sh: WARNING: velk7130 stripped is over 64 KiB" >&2; fi
 "${pin[@]}" "$bench" --benchmark_repetitions="$repetitions" \
   --benchmark_enable_random_interleaving=true --benchmark_min_time="$min_time" \
   --benchmark_format=csv >"$results" 2>/dev/null

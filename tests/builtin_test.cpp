@@ -101,6 +101,19 @@ TEST(BuiltinText, RestoreGivesTheTextOrEndsWithALine) {
               testing::ExitedWithCode(1), "bad.txt");
 }
 
+TEST(BuiltinText, SplitLinesCutsAtLineEndsAndChecksTheCount) {
+  char text[] = "ONE\r\n\nTWO WORDS\nTHREE";
+  const char* lines[3] = {};
+  EXPECT_EQ(BUILTINSplitLines(text, lines, 3, "list.txt"), 3);
+  EXPECT_STREQ(lines[0], "ONE");
+  EXPECT_STREQ(lines[1], "TWO WORDS");
+  EXPECT_STREQ(lines[2], "THREE");
+  char fewer[] = "ONE\nTWO\n";
+  EXPECT_EXIT(BUILTINSplitLines(fewer, lines, 3, "fewer.txt"), testing::ExitedWithCode(1), "fewer.txt");
+  char more[] = "ONE\nTWO\nTHREE\nFOUR\n";
+  EXPECT_EXIT(BUILTINSplitLines(more, lines, 3, "more.txt"), testing::ExitedWithCode(1), "more.txt");
+}
+
 class Builtin : public testing::Test {
  protected:
   static void SetUpTestSuite() {

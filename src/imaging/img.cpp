@@ -4,6 +4,8 @@
 // only the stretch whose major coordinate lies inside the image.
 
 #include "imaging/img.h"
+
+#include "foundation/cpu.h"
 #include "foundation/report.h"
 
 #include <cstddef>
@@ -90,12 +92,6 @@ __attribute__((target("avx2"))) size_t fadeWide(uint32_t* pixels, size_t count, 
   return i;
 }
 
-// Whether the processor has AVX2, asked once; the environment variable
-// VELK_NO_WIDE turns the AVX2 form off, so that the tests can check the others.
-bool hasAVX2() {
-  static const bool has = __builtin_cpu_supports("avx2") && std::getenv("VELK_NO_WIDE") == nullptr;
-  return has;
-}
 #endif
 
 // Fades count pixels, with AVX2 where the processor has it, else eight at a time
@@ -103,7 +99,7 @@ bool hasAVX2() {
 void fadePixels(uint32_t* pixels, size_t count, uint32_t color) {
   size_t i = 0;
 #if defined(IMG_AVX2)
-  if (hasAVX2()) i = fadeWide(pixels, count, color);
+  if (CPUHasAVX2()) i = fadeWide(pixels, count, color);
 #endif
 #if defined(IMG_SSE2)
   const __m128i fade = _mm_set1_epi32(static_cast<int>(color & colorMask));

@@ -8,7 +8,8 @@
 
 #include "imaging/imgfxwide.h"
 
-#include <cstdlib>
+#include "foundation/cpu.h"
+
 #include <type_traits>
 
 #if defined(__SSE2__) && !defined(VELK_NO_SSE2) && defined(__GNUC__)
@@ -89,10 +90,7 @@ WIDE inline void walkRow(uint32_t* destination, int32_t width, const Block& bloc
 
 }  // namespace
 
-bool IMGFXWideReady() {
-  static const bool ready = __builtin_cpu_supports("avx512bw") && std::getenv("VELK_NO_WIDE") == nullptr;
-  return ready;
-}
+bool IMGFXWideReady() { return CPUHasAVX512BW(); }
 
 WIDE void IMGFXWideGlowRow(const uint32_t* source, uint32_t* destination, int32_t width, int32_t shift) {
   const __m128i count = _mm_cvtsi32_si128(shift);

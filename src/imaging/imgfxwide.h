@@ -7,9 +7,7 @@
 
 #include <cstdint>
 
-// True when the processor has the AVX-512 byte instructions and the environment
-// variable VELK_NO_WIDE is not set (which lets the tests check the other forms on
-// such a processor too).
+// True when the AVX-512 byte instructions may be used (CPUHasAVX512BW).
 bool IMGFXWideReady();
 // The glow with a shift of 2 to 8 (the four shifted neighbours then fit one byte).
 void IMGFXWideGlowRow(const uint32_t* source, uint32_t* destination, int32_t width, int32_t shift);
