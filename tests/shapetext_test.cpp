@@ -168,6 +168,10 @@ TEST(ShapeText, LongWordsAreCutButConsumedWhole) {
        "{name=\"" + longName + "\"}"},
       {"long number", "{ s " + std::string(300, '1') + " 2 3 4 }", parse("{ s " +
        std::string(255, '1') + " 2 3 4 }")},
+      // The cut falls after exactly 255 bytes: a 5 as the 255th byte counts, as
+      // the 256th it is dropped.
+      {"number of 255 bytes", "{ s " + std::string(254, '0') + "5 2 3 4 }", "{(5,2)-(3,4)}"},
+      {"number of 256 bytes", "{ s " + std::string(255, '0') + "5 2 3 4 }", "{(0,2)-(3,4)}"},
   };
   check(cases, std::size(cases));
 }
