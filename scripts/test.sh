@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The tests. Installs whatever is missing, builds, and runs every CTest suite; the
 # exit status is non-zero on any failure, and when no test ran at all.
-#   scripts/test.sh          the quick form, for every change (about two minutes from
+#   scripts/test.sh          the quick form, for every change (about a minute from
 #                            nothing on 2 cores, seconds when the build is current)
 #   scripts/test.sh --full   then every stage of FULL_STAGES: the hardening stages, the
 #                            pictures in docs/, the README's capture commands, the
