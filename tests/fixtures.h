@@ -35,7 +35,7 @@ struct Image {
   ~Image() {
     if (img != nullptr) IMGFree(&img);
   }
-  operator IMG*() const { return img; }  // NOLINT: stands for the image it holds
+  operator IMG*() const { return img; }  // passes for the image it holds
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
 };

@@ -22,15 +22,15 @@ std::string printed(Call&& call) {
   return testing::internal::GetCapturedStdout();
 }
 
-// One refused call, given a fresh State: State() makes valid objects and frees them
-// again, state.snapshot() returns a comparable copy of everything they hold. A row
-// may check a returned sentinel inside its call.
 // The bytes of a plain record, for snapshots.
 template <typename Record>
 std::string bytesOf(const Record& record) {
   return std::string(reinterpret_cast<const char*>(&record), sizeof record);
 }
 
+// One refused call, given a fresh State: State() makes valid objects and frees them
+// again, state.snapshot() returns a comparable copy of everything they hold. A row
+// may check a returned sentinel inside its call.
 template <typename State>
 struct Row {
   const char* call;
@@ -52,6 +52,8 @@ struct TwoImages {
   }
 };
 
+// Runs every row on a fresh state: the call prints exactly `report` (the module's
+// line, or nothing for calls that are no misuse) and the snapshot does not change.
 template <typename State, size_t N>
 void expectRefused(const char* report, const Row<State> (&rows)[N]) {
   for (const Row<State>& row : rows) {
