@@ -18,6 +18,7 @@ import hashlib
 import http.server
 import json
 import os
+import select
 import shutil
 import struct
 import subprocess
@@ -181,8 +182,11 @@ class Browser:
         self.next_id = 0
         self.events = []
 
-    def _read(self):
+    def _read(self, deadline):
         while b"\0" not in self.buffer:
+            ready, _, _ = select.select([self.from_browser], [], [], max(0, deadline - time.monotonic()))
+            if not ready:
+                raise RuntimeError("chromium did not answer over the DevTools pipe")
             chunk = os.read(self.from_browser, 1 << 16)
             if not chunk:
                 raise RuntimeError("chromium closed the DevTools pipe")
@@ -196,8 +200,9 @@ class Browser:
         if session:
             message["sessionId"] = session
         os.write(self.to_browser, json.dumps(message).encode() + b"\0")
+        deadline = time.monotonic() + TIMEOUT
         while True:
-            reply = self._read()
+            reply = self._read(deadline)
             if reply.get("id") == self.next_id:
                 if "error" in reply:
                     raise RuntimeError(f"{method}: {reply['error'].get('message')}")
@@ -329,6 +334,19 @@ def run_live(checks, browser, site, figures):
     width, height, x, y, rendering, mid_x, mid_y = layout
     checks.check(width == height == 512 and abs(x - mid_x) < 1 and abs(y - mid_y) < 1 and rendering == "pixelated",
                  "the picture is scaled by 2 to fit the 800 x 600 window, centred and pixelated", json.dumps(layout))
+    # A tab the browser freezes for two seconds, as it may a background one: the show
+    # goes on at its 25 frames per second, with no burst of frames to catch up.
+    page.browser.send("Page.setWebLifecycleState", page.session, state="frozen")
+    time.sleep(2)
+    page.browser.send("Page.setWebLifecycleState", page.session, state="active")
+    thawed = json.loads(page.results())["shown"]
+    time.sleep(0.4)
+    burst = json.loads(page.results())["shown"] - thawed
+    time.sleep(2)
+    paced = json.loads(page.results())["shown"] - thawed - burst
+    checks.check(burst <= 15 and 40 <= paced <= 60,
+                 "after two frozen seconds the show goes on at 25 frames per second",
+                 f"{burst} frames in the first 0.4 s, {paced} in the 2 s after")
     results = json.loads(page.results())
     sound = results["sound"]
     checks.check(sound.get("open") and sound["buffers"] > 0 and sound["nonzero"] > 0,
@@ -351,7 +369,8 @@ def take_screenshot(browser, site, path):
     page.close()
 
 
-def run_errors(checks, browser, site):
+def run_errors(checks, browser, site, capture, work):
+    expected_silent = native_frames(capture, "objects", [300], "", work)[300]["pixels"]
     page = browser.open(site.base + "?scene=nowhere")
     results = started(page)
     checks.check(results["state"] == "failed" and "cannot start" in page.text("#message"),
@@ -361,6 +380,14 @@ def run_errors(checks, browser, site):
     results = page.wait(lambda r: False, "the failed load")
     checks.check(results["state"] == "failed" and "could not be loaded" in page.text("#message"),
                  "a failed load is said in words", page.text("#message"))
+    page.close()
+    page = browser.open(site.base + "?frames=300&scene=objects",
+                        before="delete window.AudioContext; delete window.webkitAudioContext;")
+    started(page)
+    results = page.wait(lambda r: r.get("framesDone"), "the silent show")
+    checks.check(results["state"] == "running" and not results["sound"].get("open")
+                 and results["frames"]["300"]["pixels"] == expected_silent,
+                 "without sound the same show plays silent", json.dumps(results)[:300])
     page.close()
     page = browser.open(site.base, before="delete window.WebAssembly;")
     results = page.wait(lambda r: False, "the page without WebAssembly")
@@ -385,7 +412,7 @@ def main():
             for case in CASES:
                 run_case(checks, browser, site, options.capture, work, case, figures)
             run_live(checks, browser, site, figures)
-            run_errors(checks, browser, site)
+            run_errors(checks, browser, site, options.capture, work)
             if options.screenshot:
                 take_screenshot(browser, site, options.screenshot)
         except (RuntimeError, OSError, subprocess.CalledProcessError, ValueError) as error:

@@ -177,8 +177,8 @@
       onAbort(what) {
         fail(`The show could not run (${what}). This browser may lack WebAssembly SIMD; a current browser plays it.`);
       },
-      // Called on every exit, also while the sound's timers keep the runtime alive
-      // (when onExit is not), and when main returns early to sleep, which is no end.
+      // Called on every exit, and also when main returns early to let the show sleep,
+      // which is no end.
       quit(status, toThrow) {
         if (Module.velk.sleeping()) throw toThrow;
         Module.velk.silence();

@@ -77,7 +77,8 @@ void fadeBlock(uint32_t* p, __m128i fade, __m128i keep) {
 }
 #endif
 
-#if defined(IMG_SSE2) && defined(__GNUC__)
+// AVX2 only on x86 processors: the browser build's SSE2 forms are WebAssembly SIMD.
+#if defined(IMG_SSE2) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define IMG_AVX2 1
 // Fades the pixels eight at a time with AVX2 and returns how many it faded (a
 // multiple of eight); the same saturating byte subtraction as the SSE2 blocks.
