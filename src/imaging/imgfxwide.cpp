@@ -12,7 +12,9 @@
 
 #include <type_traits>
 
-#if defined(__SSE2__) && !defined(VELK_NO_SSE2) && defined(__GNUC__)
+// Only on x86-64, where the processor is asked (the browser build's SSE2 forms are
+// WebAssembly SIMD, which has no AVX-512).
+#if defined(__SSE2__) && !defined(VELK_NO_SSE2) && defined(__GNUC__) && defined(__x86_64__)
 #define IMGFX_WIDE 1
 #include <immintrin.h>
 #endif

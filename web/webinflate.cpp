@@ -1,11 +1,10 @@
-// BUILTIN in the browser: the browser build has no zlib, so the compressed built-in
-// texts are restored by a small inflate of its own (gzip wrapper, stored, fixed and
-// dynamic Huffman blocks), which checks the stored length and CRC-32 as well.
+// WEBINFLATE: a small inflate (gzip wrapper; stored, fixed and dynamic Huffman
+// blocks) that checks the stored length and CRC-32 too. Every read and write is
+// bounds-checked, so damaged data gives BadData, never a read or write outside.
 
-#include "show/builtin.h"
+#include "web/webinflate.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 
 namespace {
 
@@ -33,6 +32,7 @@ struct Stream {
   uint32_t bitBuffer;
   int bitCount;
   bool overrun;  // the input ended inside a block
+  bool full;     // the output had no room for the next byte
   unsigned char* out;
   size_t outSize;
   size_t outPos;
@@ -43,6 +43,12 @@ struct Huffman {
   uint16_t count[maxBits + 1];
   uint16_t symbol[lengthCodes + 2];
 };
+
+// Marks the output full and stops the block.
+bool noRoom(Stream& s) {
+  s.full = true;
+  return false;
+}
 
 // The next n bits, least significant first; 0 and the overrun flag past the input.
 uint32_t bits(Stream& s, int n) {
@@ -101,7 +107,7 @@ bool codes(Stream& s, const Huffman& lengthCode, const Huffman& distanceCode) {
     const int symbol = decode(s, lengthCode);
     if (symbol < 0 || s.overrun) return false;
     if (symbol < 256) {
-      if (s.outPos >= s.outSize) return false;
+      if (s.outPos >= s.outSize) return noRoom(s);
       s.out[s.outPos++] = static_cast<unsigned char>(symbol);
       continue;
     }
@@ -112,7 +118,8 @@ bool codes(Stream& s, const Huffman& lengthCode, const Huffman& distanceCode) {
     const int distanceIndex = decode(s, distanceCode);
     if (distanceIndex < 0 || distanceIndex >= distanceCodes) return false;
     const size_t distance = distanceBase[distanceIndex] + bits(s, distanceExtra[distanceIndex]);
-    if (s.overrun || distance > s.outPos || length > s.outSize - s.outPos) return false;
+    if (s.overrun || distance > s.outPos) return false;
+    if (length > s.outSize - s.outPos) return noRoom(s);
     for (size_t i = 0; i < length; ++i, ++s.outPos) s.out[s.outPos] = s.out[s.outPos - distance];
   }
 }
@@ -125,7 +132,8 @@ bool storedBlock(Stream& s) {
   const size_t complement = s.in[s.inPos + 2] | (s.in[s.inPos + 3] << 8);
   s.inPos += 4;
   if (length != (~complement & 0xFFFFu)) return false;
-  if (length > s.inSize - s.inPos || length > s.outSize - s.outPos) return false;
+  if (length > s.inSize - s.inPos) return false;
+  if (length > s.outSize - s.outPos) return noRoom(s);
   for (size_t i = 0; i < length; ++i) s.out[s.outPos++] = s.in[s.inPos++];
   return true;
 }
@@ -186,7 +194,7 @@ bool inflateBlocks(Stream& s) {
     if (type == 0) ok = storedBlock(s);
     else if (type == 1) ok = fixedBlock(s);
     else if (type == 2) ok = dynamicBlock(s);
-    if (!ok || s.overrun) return false;
+    if (!ok || s.overrun || s.full) return false;
     if (last) return true;
   }
 }
@@ -210,35 +218,29 @@ bool skipString(const unsigned char* packed, size_t packedSize, size_t& pos) {
   return ++pos <= packedSize;
 }
 
-// Inflates the gzip stream into text; true when it holds exactly size bytes whose
-// length and CRC-32 match the stream's trailer.
-bool gunzip(const unsigned char* packed, size_t packedSize, char* text, size_t size) {
-  if (packedSize < 18 || packed[0] != 0x1F || packed[1] != 0x8B || packed[2] != 8) return false;
-  const unsigned flags = packed[3];
-  size_t pos = 10;
-  if (flags & 4) {  // extra field
-    if (packedSize - pos < 2) return false;
-    pos += 2 + (packed[pos] | (packed[pos + 1] << 8));
-  }
-  if ((flags & 8) && !skipString(packed, packedSize, pos)) return false;   // file name
-  if ((flags & 16) && !skipString(packed, packedSize, pos)) return false;  // comment
-  if (flags & 2) pos += 2;                                                  // header CRC
-  if (pos > packedSize - 8) return false;
-  Stream s{packed, packedSize - 8, pos, 0, 0, false, reinterpret_cast<unsigned char*>(text), size, 0};
-  if (!inflateBlocks(s) || s.outPos != size) return false;
-  const unsigned char* trailer = packed + packedSize - 8;
-  return s.inPos == packedSize - 8 && little32(trailer) == crc32(s.out, size) &&
-         little32(trailer + 4) == static_cast<uint32_t>(size);
-}
-
 }  // namespace
 
-const char* BUILTINRestore(const unsigned char* packed, size_t packedSize, char* text, size_t size,
-                           const char* name) {
-  if (!gunzip(packed, packedSize, text, size)) {
-    std::fprintf(stderr, "velk7130: cannot restore the built-in text %s\n", name);
-    std::exit(1);
+WEBInflateResult WEBInflateGzip(const unsigned char* in, size_t inSize, unsigned char* out,
+                                size_t outSize, size_t& made) {
+  made = 0;
+  if (inSize < 18 || in[0] != 0x1F || in[1] != 0x8B || in[2] != 8) return WEBInflateResult::BadData;
+  const unsigned flags = in[3];
+  size_t pos = 10;
+  if (flags & 4) {  // extra field
+    if (inSize - pos < 2) return WEBInflateResult::BadData;
+    pos += 2 + (in[pos] | (in[pos + 1] << 8));
   }
-  text[size] = '\0';
-  return text;
+  if ((flags & 8) && !skipString(in, inSize, pos)) return WEBInflateResult::BadData;   // file name
+  if ((flags & 16) && !skipString(in, inSize, pos)) return WEBInflateResult::BadData;  // comment
+  if (flags & 2) pos += 2;                                                              // header CRC
+  if (pos > inSize - 8) return WEBInflateResult::BadData;
+  Stream s{in, inSize - 8, pos, 0, 0, false, false, out, outSize, 0};
+  const bool inflated = inflateBlocks(s);
+  made = s.outPos;
+  if (s.full) return WEBInflateResult::NoRoom;
+  const unsigned char* trailer = in + inSize - 8;
+  if (!inflated || s.inPos != inSize - 8 || little32(trailer) != crc32(out, made) ||
+      little32(trailer + 4) != static_cast<uint32_t>(made))
+    return WEBInflateResult::BadData;
+  return WEBInflateResult::Done;
 }
