@@ -1,7 +1,6 @@
-// BUILTIN: restores the compressed built-in texts with zlib and cuts the word
-// list into lines. The generated file of each text calls it from a static
-// initialiser, into a buffer of the text's exact size, so the texts are whole
-// before any code reads them.
+// BUILTIN: restores the compressed built-in texts with zlib. The generated file
+// of each text calls it from a static initialiser, into a buffer of the text's
+// exact size, so the texts are whole before any code reads them.
 
 #include "show/builtin.h"
 
@@ -11,12 +10,6 @@
 #include <zlib.h>
 
 namespace {
-
-// Ends the process: a built-in text is not as the build stored it.
-[[noreturn]] void broken(const char* name) {
-  std::fprintf(stderr, "velk7130: cannot restore the built-in text %s\n", name);
-  std::exit(1);
-}
 
 // Inflates the gzip stream into text; true when it filled exactly size bytes.
 bool inflateText(const unsigned char* packed, size_t packedSize, char* text, size_t size) {
@@ -36,28 +29,7 @@ bool inflateText(const unsigned char* packed, size_t packedSize, char* text, siz
 
 const char* BUILTINRestore(const unsigned char* packed, size_t packedSize, char* text, size_t size,
                            const char* name) {
-  if (!inflateText(packed, packedSize, text, size)) broken(name);
+  if (!inflateText(packed, packedSize, text, size)) BUILTINBroken(name);
   text[size] = '\0';
   return text;
-}
-
-int32_t BUILTINSplitLines(const char* text, const char** lines, int32_t count, const char* name) {
-  // The text is the generated file's own buffer, restored just before.
-  char* at = const_cast<char*>(text);
-  int32_t found = 0;
-  while (*at != '\0') {
-    char* end = at;
-    while (*end != '\0' && *end != '\n') ++end;
-    const bool last = *end == '\0';
-    *end = '\0';
-    if (end > at && end[-1] == '\r') end[-1] = '\0';
-    if (*at != '\0') {
-      if (found == count) broken(name);
-      lines[found++] = at;
-    }
-    if (last) break;
-    at = end + 1;
-  }
-  if (found != count) broken(name);
-  return count;
 }

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 extern const char* BUILTINFont;    // the line font in the shape text format
 extern const char* BUILTINShapes;  // the shape library in the shape text format
@@ -18,7 +20,34 @@ extern const int32_t BUILTINWordsCount;
 // the process with a line naming it and status 1.
 const char* BUILTINRestore(const unsigned char* packed, size_t packedSize, char* text, size_t size,
                            const char* name);
+// Ends the process with a line naming the text and status 1: a built-in text is
+// not as the build stored it.
+[[noreturn]] inline void BUILTINBroken(const char* name) {
+  std::fprintf(stderr, "velk7130: cannot restore the built-in text %s\n", name);
+  std::exit(1);
+}
+
 // Cuts the restored text at its line ends into count strings in place, leaving
 // empty lines and carriage returns out, and returns count; another number of
-// lines ends the process with a line naming the text and status 1.
-int32_t BUILTINSplitLines(const char* text, const char** lines, int32_t count, const char* name);
+// lines is BUILTINBroken. Both are inline, so that every restoring of the texts
+// (the browser build has its own) shares them.
+inline int32_t BUILTINSplitLines(const char* text, const char** lines, int32_t count, const char* name) {
+  // The text is the generated file's own buffer, restored just before.
+  char* at = const_cast<char*>(text);
+  int32_t found = 0;
+  while (*at != '\0') {
+    char* end = at;
+    while (*end != '\0' && *end != '\n') ++end;
+    const bool last = *end == '\0';
+    *end = '\0';
+    if (end > at && end[-1] == '\r') end[-1] = '\0';
+    if (*at != '\0') {
+      if (found == count) BUILTINBroken(name);
+      lines[found++] = at;
+    }
+    if (last) break;
+    at = end + 1;
+  }
+  if (found != count) BUILTINBroken(name);
+  return count;
+}
