@@ -97,7 +97,10 @@ if [ "$mode" = live ]; then
   log=$(mktemp)
   xvfb=""
   show=""
-  trap '[ -n "$show" ] && kill "$show" 2>/dev/null; [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -f "$log"' EXIT
+  # Every step of the clean-up runs whatever the one before it returned.
+  trap 'if [ -n "$show" ]; then kill "$show" 2>/dev/null || true; fi
+        if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+        rm -f "$log"' EXIT
   Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
