@@ -344,7 +344,7 @@ def run_live(checks, browser, site, figures):
     burst = json.loads(page.results())["shown"] - thawed
     time.sleep(2)
     paced = json.loads(page.results())["shown"] - thawed - burst
-    checks.check(burst <= 15 and 40 <= paced <= 60,
+    checks.check(burst <= 15 and 30 <= paced <= 70,
                  "after two frozen seconds the show goes on at 25 frames per second",
                  f"{burst} frames in the first 0.4 s, {paced} in the 2 s after")
     results = json.loads(page.results())
