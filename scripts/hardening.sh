@@ -8,7 +8,7 @@
 #   HARDENING_DIR=DIR        builds, logs and outputs (default: build-hardening)
 #   HARDENING_STAGES="..."   run only these stages (default: all, in this order):
 #                            asan-tests asan-captures interrupt tsan-audio fuzz storm soak
-#                            determinism
+#                            determinism oom display signals
 #   HARDENING_FUZZ_SECONDS=N fuzzing time (default 60)
 #   HARDENING_SOAK_HOURS=N   hours of show time soaked (default 1)
 #   HARDENING_FULL=1         determinism over g++ and clang++ at -O0 and -O2, not two of them
@@ -20,12 +20,13 @@ need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" clang
 clang_major=$(clang++ --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
 need_packages "libclang-rt-${clang_major}-dev"
 command -v python3 >/dev/null || need_packages python3
+need_packages xvfb xdotool
 
 out=${HARDENING_DIR:-build-hardening}
 mkdir -p "$out/logs"
 out=$(cd "$out" && pwd)
 jobs=$(nproc)
-stages=${HARDENING_STAGES:-asan-tests asan-captures interrupt tsan-audio fuzz storm soak determinism}
+stages=${HARDENING_STAGES:-asan-tests asan-captures interrupt tsan-audio fuzz storm soak determinism oom display signals}
 fuzz_seconds=${HARDENING_FUZZ_SECONDS:-60}
 soak_hours=${HARDENING_SOAK_HOURS:-1}
 storm_frames=50000
@@ -70,11 +71,13 @@ build_asan() {
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" && build "$out/asan" && built[asan]=1
 }
 
-# optimised NAME CXX LEVEL: the capture and the soak built at one optimisation level.
+# optimised NAME CXX LEVEL: the capture, the soak, the memory-failure driver and the
+# two show programs built at one optimisation level.
 optimised() {
   [ -n "${built[$1]:-}" ] && return 0
   configure "$out/$1" "$2" -DVELK_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
-    "-DCMAKE_CXX_FLAGS_RELEASE=$3" && build "$out/$1" velk7130-capture velk7130-soak && built[$1]=1
+    "-DCMAKE_CXX_FLAGS_RELEASE=$3" &&
+    build "$out/$1" velk7130-capture velk7130-soak velk7130-oom velk7130 velk7130w && built[$1]=1
 }
 
 # run_stage NAME FUNCTION: runs it with its output in the stage's log; the function
@@ -176,13 +179,52 @@ stage_fuzz() {
   figures="$runs inputs in $fuzz_seconds s, $coverage inputs"
 }
 
-# A seeded storm of presses of every key, command or not, through a capture under the
-# checkers and through the soak, which tells how the scenes went and what memory did.
+# Reads a key script and adds, to every fifth press, a second command key at the same
+# frame, so that the storm also has two keys acting in one frame.
+pairs() {
+  python3 -c '
+import sys
+items = sys.stdin.read().strip().split(",")
+toggles = ["g", "b", "m", "8", "r", "u", "i"]
+out = []
+for n, item in enumerate(items[:-1]):
+    out.append(item)
+    if n % 5 == 0:
+        out.append(item.split(":")[0] + ":" + toggles[n // 5 % len(toggles)])
+out.append(items[-1])
+print(",".join(out))'
+}
+
+# both_keys_act CAPTURE: two keys at one frame both act, in that frame: the video is
+# the same in either order (the switches commute), differs from either key alone and
+# from the second key one frame later; the same toggle twice is no key at all.
+both_keys_act() {
+  local capture=$1
+  video() { "$capture" --frames 160 ${1:+--keys "$1"} --video - --quiet | sha256sum | cut -c1-64; }
+  local pair
+  for pair in g:b m:8 b:8 g:m; do
+    local a=${pair%:*} b=${pair#*:} both reversed
+    both=$(video "100:$a,100:$b") && reversed=$(video "100:$b,100:$a") || return 1
+    if [ "$both" != "$reversed" ] || [ "$both" = "$(video "100:$a")" ] ||
+      [ "$both" = "$(video "100:$b")" ] || [ "$both" = "$(video "100:$a,101:$b")" ]; then
+      echo "keys $a and $b at one frame did not both act in it"
+      return 1
+    fi
+  done
+  [ "$(video 100:g,100:g)" = "$(video "")" ] || { echo "g twice at one frame is not no key"; return 1; }
+  echo "two keys at one frame: both act, in either order, for g+b, m+8, b+8, g+m"
+}
+
+# A seeded storm of presses of every key, command or not, with a second key at the
+# frame of every fifth press, through a capture under the checkers and through the
+# soak, which tells how the scenes went and what memory did.
 stage_storm() {
   build_asan || return 1
   optimised gcc-O2 g++ -O2 || return 1
   local keys stats report
   keys=$(python3 scripts/keystorm.py --capture "$out/asan/velk7130-capture" --seed 7130 --events "$storm_events" --frames "$storm_frames") || return 1
+  keys=$(pairs <<<"$keys")
+  both_keys_act "$out/gcc-O2/velk7130-capture" || return 1
   stats=$("$out/asan/velk7130-capture" --frames "$storm_frames" --keys "$keys" --stats --quiet) || return 1
   echo "capture: $stats"
   report=$("$out/gcc-O2/velk7130-soak" --frames 100000000 --keys "$keys")
@@ -205,7 +247,7 @@ stage_storm() {
   local ran runs
   ran=$(grep '^soak: scene' <<<"$report" | awk '$4 > 0 {print $3}' | tr '\n' ' ')
   runs=$(sed -n 's/^soak: \([0-9]*\) scene runs.*/\1/p' <<<"$report")
-  figures="$storm_events presses in $storm_frames frames: $runs scene runs of ${ran% }, exit 0, no growth"
+  figures="$storm_events presses and $((storm_events / 5)) second keys at the same frames in $storm_frames frames: $runs scene runs of ${ran% }, exit 0, no growth; two keys at one frame both act"
 }
 
 stage_soak() {
@@ -258,6 +300,137 @@ stage_determinism() {
   [ "$distinct" -eq 1 ] || { figures="the hashes differ between ${names[*]}"; return 1; }
 }
 
+# Memory running out: one run per allocation of start-up and of the first twelve
+# frames of each scene, that allocation failing alone and, separately, with every
+# later one. Start-up (in four shares) and the small scenes run under the address
+# and undefined-behaviour checkers, the objects scene's 17,000 set-up allocations
+# in the optimised build. The leak checker is off here: a run that cannot start
+# exits, leaving its memory to the system.
+stage_oom() {
+  build_asan || return 1
+  optimised gcc-O2 g++ -O2 || return 1
+  local sweeps=() mode share
+  for mode in "" --onward; do
+    for share in "1 2500" "2501 5000" "5001 7500" "7501 0"; do
+      set -- $share
+      sweeps+=("$out/asan/velk7130-oom --scene words --sweep $mode --first $1 --last $2")
+    done
+    for scene in words scrollers stars curves; do
+      sweeps+=("$out/asan/velk7130-oom --scene $scene --sweep --scene-only $mode")
+    done
+    sweeps+=("$out/gcc-O2/velk7130-oom --scene objects --sweep --scene-only $mode")
+  done
+  local report
+  report=$(printf '%s\n' "${sweeps[@]}" |
+    ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" xargs -P "$jobs" -I{} sh -c '{} || echo "oom: FAILED: {}"')
+  echo "$report"
+  grep -q 'FAULT\|FAILED' <<<"$report" && return 1
+  local runs survived
+  runs=$(sed -n 's/.*: \([0-9]*\) runs, .*/\1/p' <<<"$report" | awk '{s += $1} END {print s + 0}')
+  survived=$(sed -n 's/.* runs, \([0-9]*\) status 0.*/\1/p' <<<"$report" | awk '{s += $1} END {print s + 0}')
+  figures="$runs runs (every allocation of start-up and of each scene's first 12 frames, failing alone and onward): $survived went on with status 0, $((runs - survived)) status 1 with one line, no fault"
+}
+
+# with_xvfb COMMAND...: runs the command with DISPLAY set to a fresh virtual screen.
+with_xvfb() {
+  local fifo="$out/xvfb.display" number xvfb status
+  rm -f "$fifo" && mkfifo "$fifo" || return 1
+  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
+  xvfb=$!
+  read -r number <"$fifo"
+  rm -f "$fifo"
+  DISPLAY=":$number" XVFB_PID=$xvfb "$@"
+  status=$?
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+  return $status
+}
+
+# milliseconds: the clock in milliseconds.
+milliseconds() { echo $(($(date +%s%N) / 1000000)); }
+
+# await_exit PID: waits up to three seconds for the process, then kills it; leaves its
+# exit status in $status and the milliseconds it took in $waited.
+await_exit() {
+  local start
+  start=$(milliseconds)
+  for _ in $(seq 150); do kill -0 "$1" 2>/dev/null || break; sleep 0.02; done
+  kill -KILL "$1" 2>/dev/null
+  wait "$1"
+  status=$?
+  waited=$(($(milliseconds) - start))
+}
+
+# lose_display PROGRAM HOW: starts the program on the virtual screen, then kills the
+# screen (server) or the program's window (window); it must be gone within a second
+# with status 1 and the one line.
+lose_display() {
+  local program=$1 how=$2 log="$out/display.out" pid status waited
+  SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$program" >"$log" 2>&1 &
+  pid=$!
+  for _ in $(seq 50); do
+    xdotool search --name VELK7130 >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  sleep 0.5
+  if [ "$how" = server ]; then kill "$XVFB_PID"; else xdotool search --name VELK7130 windowkill; fi
+  await_exit "$pid"
+  echo "$(basename "$program"), $how lost: status $status after $waited ms: $(cat "$log")"
+  [ $status -eq 1 ] && [ $waited -lt 1000 ] && [ "$(cat "$log")" = "velk7130: lost the display" ]
+}
+
+# The display lost under each program, by the server's end and by a killed window.
+stage_display() {
+  optimised gcc-O2 g++ -O2 || return 1
+  local program how slowest=0 line
+  for program in velk7130 velk7130w; do
+    for how in server window; do
+      line=$(with_xvfb lose_display "$out/gcc-O2/$program" "$how") || { echo "$line"; return 1; }
+      echo "$line"
+      line=${line##* after }
+      [ "${line%% ms*}" -gt $slowest ] && slowest=${line%% ms*}
+    done
+  done
+  figures="velk7130 and velk7130w, X server killed and window killed: status 1 and 'velk7130: lost the display' within $slowest ms"
+}
+
+# signal_storm: SIGTERM at a random moment 0 to 500 ms after launch, 50 times, the
+# two programs in turn; each must be gone within a second, with status 0 (the show
+# had started: its fade-out) or 143 (start-up was still going: the signal's own end).
+signal_storm() {
+  local run delay pid status waited shown=0 early=0 slowest=0
+  for run in $(seq 50); do
+    local program="$out/gcc-O2/velk7130w"
+    [ $((run % 2)) -eq 0 ] && program="$out/gcc-O2/velk7130"
+    delay=$((RANDOM % 501))
+    SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$program" >/dev/null 2>&1 &
+    pid=$!
+    sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+    kill -TERM "$pid"
+    await_exit "$pid"
+    echo "$(basename "$program"), SIGTERM at $delay ms: status $status after $waited ms"
+    [ $waited -lt 1000 ] || return 1
+    case $status in
+      0) shown=$((shown + 1)) ;;
+      143) early=$((early + 1)) ;;
+      *) return 1 ;;
+    esac
+    [ $waited -gt $slowest ] && slowest=$waited
+  done
+  echo "signals: 50 runs: $shown faded out with status 0, $early ended in start-up, slowest $slowest ms"
+}
+
+stage_signals() {
+  optimised gcc-O2 g++ -O2 || return 1
+  local report
+  report=$(with_xvfb signal_storm)
+  local status=$?
+  echo "$report"
+  [ $status -eq 0 ] || return 1
+  figures=$(tail -n 1 <<<"$report")
+  figures="SIGTERM 0-500 ms after launch, ${figures#signals: }"
+}
+
 for stage in $stages; do
   case $stage in
     asan-tests) run_stage "$stage" stage_asan_tests ;;
@@ -268,6 +441,9 @@ for stage in $stages; do
     storm) run_stage "$stage" stage_storm ;;
     soak) run_stage "$stage" stage_soak ;;
     determinism) run_stage "$stage" stage_determinism ;;
+    oom) run_stage "$stage" stage_oom ;;
+    display) run_stage "$stage" stage_display ;;
+    signals) run_stage "$stage" stage_signals ;;
     *) echo "FAIL: unknown stage $stage"; failed+=("$stage") ;;
   esac
 done
