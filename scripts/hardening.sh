@@ -309,16 +309,22 @@ stage_determinism() {
 stage_oom() {
   build_asan || return 1
   optimised gcc-O2 g++ -O2 || return 1
-  local sweeps=() mode share
+  # Shares of a few thousand runs each keep the cores evenly busy.
+  local sweeps=() mode share asan="$out/asan/velk7130-oom" plain="$out/gcc-O2/velk7130-oom"
   for mode in "" --onward; do
     for share in "1 2500" "2501 5000" "5001 7500" "7501 0"; do
       set -- $share
-      sweeps+=("$out/asan/velk7130-oom --scene words --sweep $mode --first $1 --last $2")
+      sweeps+=("$asan --scene words --sweep $mode --first $1 --last $2")
     done
-    for scene in words scrollers stars curves; do
-      sweeps+=("$out/asan/velk7130-oom --scene $scene --sweep --scene-only $mode")
+    for scene in words scrollers stars; do sweeps+=("$asan --scene $scene --sweep --scene-only $mode"); done
+    for share in "1 12000" "12001 0"; do
+      set -- $share
+      sweeps+=("$asan --scene curves --sweep --scene-only $mode --first $1 --last $2")
     done
-    sweeps+=("$out/gcc-O2/velk7130-oom --scene objects --sweep --scene-only $mode")
+    for share in "1 14000" "14001 18500" "18501 23000" "23001 0"; do
+      set -- $share
+      sweeps+=("$plain --scene objects --sweep --scene-only $mode --first $1 --last $2")
+    done
   done
   local report
   report=$(printf '%s\n' "${sweeps[@]}" |
