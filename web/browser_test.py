@@ -256,10 +256,10 @@ class Page:
             time.sleep(0.05)
         raise RuntimeError(f"timed out waiting for {what}")
 
-    def click(self):
-        """A real click in the middle of the page: the gesture that starts the show."""
+    def click(self, x=400, y=300):
+        """A real click, by default in the middle of the page: the gesture that starts the show."""
         for kind in ("mousePressed", "mouseReleased"):
-            self.browser.send("Input.dispatchMouseEvent", self.session, type=kind, x=400, y=300,
+            self.browser.send("Input.dispatchMouseEvent", self.session, type=kind, x=x, y=y,
                               button="left", clickCount=1)
 
     def key(self, key, code, key_code, modifiers=0):
@@ -334,6 +334,15 @@ def run_live(checks, browser, site, figures):
     width, height, x, y, rendering, mid_x, mid_y = layout
     checks.check(width == height == 512 and abs(x - mid_x) < 1 and abs(y - mid_y) < 1 and rendering == "pixelated",
                  "the picture is scaled by 2 to fit the 800 x 600 window, centred and pixelated", json.dumps(layout))
+    button = ("JSON.stringify((r => [r.left + r.width / 2, r.top + r.height / 2])"
+              "(document.getElementById('fullscreen').getBoundingClientRect()))")
+    page.click(*json.loads(page.evaluate(button)))
+    time.sleep(0.3)
+    full = page.evaluate("document.fullscreenElement === document.documentElement")
+    page.click(*json.loads(page.evaluate(button)))  # the full screen moved it
+    time.sleep(0.3)
+    checks.check(full and page.evaluate("document.fullscreenElement === null"),
+                 "the full-screen button makes the page full screen and back", f"full screen {full}")
     # A tab the browser freezes for two seconds, as it may a background one: the show
     # goes on at its 25 frames per second, with no burst of frames to catch up.
     page.browser.send("Page.setWebLifecycleState", page.session, state="frozen")

@@ -175,7 +175,8 @@
         say('Click or press a key to start.');
       },
       onAbort(what) {
-        fail(`The show could not run (${what}). This browser may lack WebAssembly SIMD; a current browser plays it.`);
+        if (results.state === 'running') fail(`The show stopped: ${what}.`);
+        else fail(`The show could not start (${what}). This browser may lack WebAssembly SIMD; a current browser plays it.`);
       },
       // Called on every exit, and also when main returns early to let the show sleep,
       // which is no end.
@@ -227,6 +228,7 @@
   again.addEventListener('click', event => { event.stopPropagation(); location.reload(); });
   fullscreen.hidden = !document.fullscreenEnabled;
   fullscreen.addEventListener('click', () => {
+    fullscreen.blur();  // so that Space and Enter go to the show, not to the button
     if (document.fullscreenElement) document.exitFullscreen();
     else document.documentElement.requestFullscreen().catch(() => {});
   });
