@@ -58,7 +58,10 @@ fi
 
 build=${BUILD_DIR:-build-bench}
 # Plain x86-64 code: no flags for the build machine's own processor.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELK_BUILD_TESTS=OFF \
+# A tree of its own leaves the tests out; a BUILD_DIR that exists keeps its choice.
+options=()
+[ -e "$build/CMakeCache.txt" ] || options+=(-DVELK_BUILD_TESTS=OFF)
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "${options[@]}" \
   -DVELK_BUILD_BENCH="$([ "$mode" = callgrind ] && echo OFF || echo ON)" >/dev/null
 targets=(velk7130-capture)
 [ "$mode" = time ] && targets+=(velk_bench velk7130)
