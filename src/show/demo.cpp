@@ -49,7 +49,7 @@ void requireMemory(bool allocated) { require(allocated ? &demo : nullptr, "out o
 LIST* parseBuiltIn(const char* text, const char* what) {
   LIST* objects = OBJ2DParse(text);
   if (objects == nullptr) {
-    std::fprintf(stderr, "velk7130: cannot start: out of memory reading %s\n", what);
+    std::fprintf(stderr, "%s: cannot start: out of memory reading %s\n", DemoProgram, what);
     std::exit(1);
   }
   return objects;
