@@ -301,8 +301,8 @@ stage_determinism() {
 }
 
 # Memory running out: one run per allocation of start-up and of the first twelve
-# frames of each scene, that allocation failing alone and, separately, with every
-# later one. Start-up (in four shares) and the small scenes run under the address
+# frames of each scene, and of the capture tool's own work, that allocation failing
+# alone and, separately, with every later one. Start-up (in four shares) and the small scenes run under the address
 # and undefined-behaviour checkers, the objects scene's 17,000 set-up allocations
 # in the optimised build. The leak checker is off here: a run that cannot start
 # exits, leaving its memory to the system.
@@ -325,6 +325,11 @@ stage_oom() {
       set -- $share
       sweeps+=("$plain --scene objects --sweep --scene-only $mode --first $1 --last $2")
     done
+    # The capture tool whole, but for the show's start-up swept above: its options,
+    # its outputs, its frames and its end; a failed run must leave no file.
+    local files="$out/oom-capture${mode#--}"
+    rm -rf "$files" && mkdir -p "$files" || return 1
+    sweeps+=("$asan --sweep $mode --dir $files -- $out/asan/velk7130-capture-oom --frames 40 --quiet --video $files/a.y4m --wav $files/a.wav --png $files/shots --every 10")
   done
   local report
   report=$(printf '%s\n' "${sweeps[@]}" |
@@ -334,7 +339,7 @@ stage_oom() {
   local runs survived
   runs=$(sed -n 's/.*: \([0-9]*\) runs, .*/\1/p' <<<"$report" | awk '{s += $1} END {print s + 0}')
   survived=$(sed -n 's/.* runs, \([0-9]*\) status 0.*/\1/p' <<<"$report" | awk '{s += $1} END {print s + 0}')
-  figures="$runs runs (every allocation of start-up and of each scene's first 12 frames, failing alone and onward): $survived went on with status 0, $((runs - survived)) status 1 with one line, no fault"
+  figures="$runs runs (every allocation of start-up, of each scene's first 12 frames and of a capture, failing alone and onward): $survived went on with status 0, $((runs - survived)) status 1 with one line, no fault, no file left"
 }
 
 # with_xvfb COMMAND...: runs the command with DISPLAY set to a fresh virtual screen.

@@ -141,6 +141,7 @@ void queueKeys() {
 // Checks the options, opens the outputs, scripts the end and runs the show, which
 // leaves through its own quit path and the exit handler.
 int main(int argc, char** argv) {
+  std::set_terminate(onTerminate);  // memory can run out while the options are read
   capture.options = CaptureParseOptions(argc, argv);
   capture.plan = CaptureCheckOptions(capture.options);
   SDL_Init(SDL_INIT_NOPARACHUTE);
@@ -149,7 +150,6 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
   on_exit(onExit, nullptr);  // registered after SDL_Quit, so it runs before it
-  std::set_terminate(onTerminate);
   DemoProgram = CaptureProgram;
   catchQuitSignals();
   CaptureOpenOutputs();

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -131,3 +132,34 @@ void operator delete(void* block, std::align_val_t) noexcept { std::free(block);
 void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
 void operator delete(void* block, size_t, std::align_val_t) noexcept { std::free(block); }
 void operator delete[](void* block, size_t, std::align_val_t) noexcept { std::free(block); }
+
+// A program run whole (the capture tool) is armed from its environment before main:
+// VELK_FAIL_AT=n (and VELK_FAIL_ONWARD=1) fail as Arm does; VELK_FAIL_COUNT=FILE
+// writes "allocations start-up-begin start-up-end" there at exit, the start-up
+// bounds as failalloc::MarkStartUp saw them.
+namespace {
+
+uint64_t startUpBegin = 0;
+uint64_t startUpEnd = 0;
+const char* countFile = nullptr;
+
+void writeCount() {
+  FILE* file = std::fopen(countFile, "w");
+  if (file == nullptr) return;
+  std::fprintf(file, "%llu %llu %llu\n", static_cast<unsigned long long>(counted),
+               static_cast<unsigned long long>(startUpBegin), static_cast<unsigned long long>(startUpEnd));
+  std::fclose(file);
+}
+
+__attribute__((constructor)) void armFromEnvironment() {
+  const char* at = std::getenv("VELK_FAIL_AT");
+  if (at == nullptr) return;
+  const char* onwardText = std::getenv("VELK_FAIL_ONWARD");
+  failalloc::Arm(std::strtoull(at, nullptr, 10), onwardText != nullptr && onwardText[0] == '1');
+  countFile = std::getenv("VELK_FAIL_COUNT");
+  if (countFile != nullptr) std::atexit(writeCount);
+}
+
+}  // namespace
+
+void failalloc::MarkStartUp(bool begin) { (begin ? startUpBegin : startUpEnd) = counted; }

@@ -15,5 +15,7 @@ void Arm(uint64_t n, bool onward);
 uint64_t Count();
 // Allocations that failed since the last Arm.
 uint64_t Failed();
+// Records the count where the show's start-up begins (true) or ends (false).
+void MarkStartUp(bool begin);
 
 }  // namespace failalloc

@@ -6,6 +6,8 @@
 // nothing printed, or status 1 with one line naming the cause; never a signal, a
 // hang, or a checker's report.
 
+#include <ftw.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +48,8 @@ struct Options {
   uint64_t first = 1;           // the sweep's range of allocations, 0 = to the last
   uint64_t last = 0;
   bool sceneOnly = false;       // sweep only what comes after start-up
+  const char* dir = nullptr;    // with a program: where its run writes its files
+  char** program = nullptr;     // a whole program run under the injector, with arguments
 };
 
 [[noreturn]] void usage(const char* problem) {
@@ -58,7 +62,10 @@ struct Options {
       "  --onward      allocation N and every later one fail\n"
       "  --sweep       one run for each allocation the show makes, each checked\n"
       "  --first N, --last N  sweep only allocations N to N (default all)\n"
-      "  --scene-only  sweep only the allocations after start-up\n",
+      "  --scene-only  sweep only the allocations after start-up\n"
+      "  --dir DIR -- PROGRAM ARGUMENTS...  sweep a whole program built with the injector\n"
+      "                (velk7130-capture-oom) instead, all but its start-up; its files go\n"
+      "                into DIR, which must be empty after every run that failed\n",
       problem != nullptr ? stderr : stdout);
   std::exit(problem != nullptr ? 2 : 0);
 }
@@ -80,6 +87,8 @@ Options parse(int argc, char** argv) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
     if (arg == "--help") usage(nullptr);
+    else if (arg == "--" && hasValue) { options.program = argv + i + 1; break; }
+    else if (arg == "--dir" && hasValue) options.dir = argv[++i];
     else if (arg == "--sweep") options.sweep = true;
     else if (arg == "--onward") options.onward = true;
     else if (arg == "--scene-only") options.sceneOnly = true;
@@ -98,6 +107,8 @@ Options parse(int argc, char** argv) {
     }
   }
   if (options.sweep == (options.at != 0)) usage("give either --sweep or --at N");
+  if ((options.program != nullptr) != (options.dir != nullptr)) usage("--dir goes with -- PROGRAM");
+  if (options.program != nullptr && !options.sweep) usage("a program is only swept");
   if (options.frames < 1 || options.frames > 100000) usage("--frames wants 1 to 100000");
   return options;
 }
@@ -138,6 +149,16 @@ void prepareShow(const Options& options) {
   DemoRun(options.scene->scene);
 }
 
+// The whole program, armed through its environment; at 0 it counts.
+[[noreturn]] void runProgram(const Options& options, uint64_t at) {
+  setenv("VELK_FAIL_AT", std::to_string(at).c_str(), 1);
+  setenv("VELK_FAIL_ONWARD", options.onward ? "1" : "0", 1);
+  if (at == 0) setenv("VELK_FAIL_COUNT", (std::string(options.dir) + ".count").c_str(), 1);
+  execv(options.program[0], options.program);
+  std::perror("velk7130-oom: exec");
+  _exit(127);
+}
+
 struct Outcome {
   int status = -1;  // exit status, or -1 when a signal ended the run
   int signal = 0;
@@ -158,6 +179,7 @@ Outcome runChild(const Options& options, uint64_t at, int countFd, bool started)
     close(output[1]);
     countPipe = countFd;
     alarm(runSeconds);
+    if (options.program != nullptr) runProgram(options, at);
     if (started) runScene(options, at);
     runShow(options, at);
   }
@@ -179,11 +201,22 @@ Outcome runChild(const Options& options, uint64_t at, int countFd, bool started)
 }
 
 // A sound end: status 0 and silence, or status 1 and one line naming the cause.
-bool sound(const Outcome& outcome) {
+bool sound(const Outcome& outcome, const std::string& prefix) {
   if (outcome.status == 0) return outcome.output.empty();
   if (outcome.status != 1) return false;
   const std::string& line = outcome.output;
-  return line.rfind("velk7130: ", 0) == 0 && line.find('\n') == line.size() - 1;
+  return line.rfind(prefix, 0) == 0 && line.find('\n') == line.size() - 1;
+}
+
+// Removes every file under the directory, keeping the directory; returns how many.
+int clearDirectory(const char* dir) {
+  static int removed;
+  removed = 0;
+  nftw(dir, [](const char* path, const struct stat*, int, struct FTW* where) {
+    if (where->level > 0 && remove(path) == 0) ++removed;
+    return 0;
+  }, 16, FTW_DEPTH | FTW_PHYS);
+  return removed;
 }
 
 std::string describe(const Outcome& outcome) {
@@ -207,28 +240,51 @@ int sweep(const Options& options) {
   }
   const Outcome plain = runChild(options, 0, counter[1], options.sceneOnly);
   close(counter[1]);
-  unsigned long long startUp = 0, total = 0;
-  const bool counted = read(counter[0], &startUp, sizeof startUp) == sizeof startUp &&
-                       read(counter[0], &total, sizeof total) == sizeof total;
+  unsigned long long startUp = 0, total = 0, startBegin = 0;
+  bool counted = read(counter[0], &startUp, sizeof startUp) == sizeof startUp &&
+                 read(counter[0], &total, sizeof total) == sizeof total;
   startUp += base;
   total += base;
   close(counter[0]);
+  std::string name = options.scene->name, prefix = "velk7130: ";
+  if (options.program != nullptr) {
+    // The program's own start-up bounds, as the injector wrote them at its exit.
+    const std::string path = std::string(options.dir) + ".count";
+    FILE* file = std::fopen(path.c_str(), "r");
+    counted = file != nullptr && std::fscanf(file, "%llu %llu %llu", &total, &startBegin, &startUp) == 3;
+    if (file != nullptr) std::fclose(file);
+    std::remove(path.c_str());
+    clearDirectory(options.dir);
+    name = std::strrchr(options.program[0], '/') != nullptr ? std::strrchr(options.program[0], '/') + 1
+                                                            : options.program[0];
+    prefix = name.substr(0, name.rfind("-oom")) + ": ";
+  }
   const char* mode = options.onward ? "every allocation from the n-th on" : "the n-th allocation";
   if (plain.status != 0 || !counted) {
-    std::printf("oom: %s: the run without failures did not end cleanly: %s\n", options.scene->name,
+    std::printf("oom: %s: the run without failures did not end cleanly: %s\n", name.c_str(),
                 describe(plain).c_str());
     return 1;
   }
   std::map<std::string, unsigned long long> causes;
-  unsigned long long faults = 0, survived = 0;
+  unsigned long long faults = 0, survived = 0, runs = 0;
   const uint64_t last = options.last != 0 && options.last < total ? options.last : total;
   uint64_t first = options.first < 1 ? 1 : options.first;
   if (options.sceneOnly && first <= startUp) first = startUp + 1;
   for (uint64_t n = first; n <= last; ++n) {
-    const Outcome outcome = runChild(options, options.sceneOnly ? n - base : n, -1, options.sceneOnly);
-    if (!sound(outcome)) {
+    if (options.program != nullptr && n > startBegin && n <= startUp) continue;  // velk7130-oom's share
+    Outcome outcome = runChild(options, options.sceneOnly ? n - base : n, -1, options.sceneOnly);
+    ++runs;
+    bool ok = sound(outcome, prefix);
+    if (options.program != nullptr) {
+      const int left = clearDirectory(options.dir);
+      if (outcome.status != 0 && left > 0) {
+        ok = false;
+        outcome.output += "(left " + std::to_string(left) + " files)";
+      }
+    }
+    if (!ok) {
       if (++faults <= 20)
-        std::printf("oom: FAULT %s, %s, n = %llu: %s\n", options.scene->name, mode,
+        std::printf("oom: FAULT %s, %s, n = %llu: %s\n", name.c_str(), mode,
                     static_cast<unsigned long long>(n), describe(outcome).c_str());
     } else if (outcome.status == 0) {
       ++survived;
@@ -238,10 +294,15 @@ int sweep(const Options& options) {
       ++causes[line];
     }
   }
-  std::printf("oom: scene %s, %s failing, allocations %llu to %llu of %llu (%llu in start-up, to frame %ld): %llu runs, %llu status 0",
-              options.scene->name, mode, static_cast<unsigned long long>(first),
-              static_cast<unsigned long long>(last), total, startUp, options.frames,
-              static_cast<unsigned long long>(last >= first ? last - first + 1 : 0), survived);
+  if (options.program != nullptr) {
+    std::printf("oom: %s, %s failing, allocations %llu to %llu of %llu but start-up's (%llu to %llu): %llu runs, %llu status 0",
+                name.c_str(), mode, static_cast<unsigned long long>(first), static_cast<unsigned long long>(last),
+                total, startBegin + 1, startUp, runs, survived);
+  } else {
+    std::printf("oom: scene %s, %s failing, allocations %llu to %llu of %llu (%llu in start-up, to frame %ld): %llu runs, %llu status 0",
+                name.c_str(), mode, static_cast<unsigned long long>(first),
+                static_cast<unsigned long long>(last), total, startUp, options.frames, runs, survived);
+  }
   for (const auto& [line, runs] : causes) std::printf(", %llu '%s'", runs, line.c_str());
   std::printf(", %llu faults\n", faults);
   return faults == 0 ? 0 : 1;
