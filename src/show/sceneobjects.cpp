@@ -11,7 +11,10 @@
 #include "vector/obj2d.h"
 #include "foundation/random.h"
 #include "show/scenes.h"
+#include "imaging/img.h"
+#include "vector/seg2d.h"
 #include "vector/vec2d.h"
+#include "foundation/wrap.h"
 
 namespace {
 
@@ -20,13 +23,29 @@ constexpr int32_t objects = 128;  // objects in use
 constexpr uint32_t highlight = 0xF0FFFF;
 
 OBJ2D* object[slots];  // clones of library shapes, centred once; hold the transform
-OBJ2D* drawn[slots];   // rebuilt from the object every frame, in image coordinates
+OBJ2D* drawn[slots];   // the copies in image coordinates, brought up to date when asked for
 VEC2D velocity[slots];
 int32_t spin[slots];
 
-// The box around every stroke of each drawn copy, made wherever the copy's points
+// Each copy's strokes kept flat, so that moving, testing and drawing follow no
+// pointers: the centred shape's points (the ends of every stroke in order), this
+// frame's points in image coordinates, and the box of each stroke. A shape whose
+// points are not exactly its strokes' ends, or that has more strokes than kept,
+// gets no drawn copy.
+constexpr int32_t maxStrokes = 64;  // more than any built-in shape has
+struct Flat {
+  int32_t strokes;
+  VEC2D local[2 * maxStrokes];
+  VEC2D world[2 * maxStrokes];
+  BOX2D box[maxStrokes];
+};
+Flat flat[objects];
+bool stale[slots];  // drawn[i] lags behind its flat form
+bool moved;         // the copies were moved since the set-up, so they hold the transform
+
+// The box around every stroke of each copy, made wherever the copy's points
 // change (set-up and move) while they are still in the cache; the collision pass
-// only reads them. A copy without a point keeps the empty box and touches nothing.
+// only reads them. A copy without a stroke keeps the empty box and touches nothing.
 BOX2D boxes[slots];
 // The copies by the left edge of their boxes, always an order of 0 to 127. Kept
 // from frame to frame, when the copies have hardly moved, so that sorting it
@@ -51,17 +70,64 @@ int32_t wrap(int32_t value, int32_t extent) {
   return value;
 }
 
-// The box of a copy from its points: the point list holds the ends of every
-// stroke, and a point whose stroke lacks its other end only widens the box.
-BOX2D boxOf(const OBJ2D* copy) {
-  BOX2D box = BOX2DEmpty;
-  const LIST* points = copy != nullptr ? copy->points : nullptr;
-  for (int32_t k = 0; points != nullptr && k < points->count; ++k) {
-    const auto* p = static_cast<const VEC2D*>(points->items[k]);
-    if (p == nullptr) continue;
-    BOX2DAddPoint(box, p->x, p->y);
+// Makes the box of every stroke of copy i from its image points, and the box
+// around them all.
+void boxStrokes(int32_t i) {
+  Flat& f = flat[i];
+  boxes[i] = BOX2DEmpty;
+  for (int32_t k = 0; k < f.strokes; ++k) {
+    BOX2D box = BOX2DEmpty;
+    BOX2DAddPoint(box, f.world[2 * k].x, f.world[2 * k].y);
+    BOX2DAddPoint(box, f.world[2 * k + 1].x, f.world[2 * k + 1].y);
+    f.box[k] = box;
+    BOX2DAddBox(boxes[i], box);
   }
-  return box;
+}
+
+// Takes the clone's points into its flat form; false when its points are not
+// exactly the ends of its strokes or there are too many strokes.
+bool flatten(int32_t i, const OBJ2D* copy) {
+  const LIST* segments = copy->segments;
+  if (segments->count > maxStrokes || copy->points->count != 2 * segments->count) return false;
+  for (int32_t k = 0; k < segments->count; ++k) {
+    const auto* s = static_cast<const SEG2D*>(segments->items[k]);
+    if (s == nullptr || s->start == nullptr || s->end == nullptr) return false;
+    if (copy->points->items[2 * k] != s->start || copy->points->items[2 * k + 1] != s->end) return false;
+    flat[i].local[2 * k] = *s->start;
+    flat[i].local[2 * k + 1] = *s->end;
+  }
+  flat[i].strokes = segments->count;
+  std::copy_n(flat[i].local, 2 * flat[i].strokes, flat[i].world);
+  boxStrokes(i);
+  return true;
+}
+
+// Squared distance, wrapping like VEC2DSub and VEC2DLength2.
+int32_t distance2(const VEC2D& a, const VEC2D& b) {
+  const int32_t dx = WRAPSub(a.x, b.x);
+  const int32_t dy = WRAPSub(a.y, b.y);
+  return WRAPAdd(WRAPMul(dx, dx), WRAPMul(dy, dy));
+}
+
+// OBJ2DCollide of copies i and j over their flat forms: the radius pre-test of
+// OBJ2DNear (the farthest point about the position), then a pair of strokes whose
+// boxes meet. A stroke of i whose box misses all of j meets none of j's.
+bool touch(int32_t i, int32_t j) {
+  const Flat& a = flat[i];
+  const Flat& b = flat[j];
+  const int32_t fa = object[i]->farthest;
+  const int32_t fb = object[j]->farthest;
+  if (fa < 0 || fa >= 2 * a.strokes || fb < 0 || fb >= 2 * b.strokes) return false;
+  const auto ra = static_cast<uint32_t>(distance2(a.world[fa], *object[i]->position));
+  const auto rb = static_cast<uint32_t>(distance2(b.world[fb], *object[j]->position));
+  const int32_t d = distance2(*object[i]->position, *object[j]->position);
+  if (d > static_cast<int32_t>(ra + rb + ra * rb)) return false;
+  for (int32_t s = 0; s < a.strokes; ++s) {
+    if (!BOX2DMeet(a.box[s], boxes[j])) continue;
+    for (int32_t t = 0; t < b.strokes; ++t)
+      if (BOX2DMeet(a.box[s], b.box[t])) return true;
+  }
+  return false;
 }
 
 // Sorts byLeft by the left edges of the boxes, by insertion: from one frame to
@@ -75,11 +141,10 @@ void sortByLeft() {
   }
 }
 
-// Highlights a copy once per pass; a second recolouring would change nothing.
+// Highlights a copy for this pass.
 void highlightCopy(int32_t i) {
-  if (lit[i]) return;
-  OBJ2DSetColor(drawn[i], highlight);
   lit[i] = true;
+  stale[i] = true;
 }
 
 void release() {
@@ -95,11 +160,15 @@ void release() {
 // shape, position, velocity, spin, colour, size.
 void SceneObjectsSetup() {
   release();
+  moved = false;
   for (int32_t i = 0; i < objects; ++i) {
     const int32_t k = velk::rand() % demo.shapes->count;
     OBJ2D* shape = OBJ2DClone(static_cast<const OBJ2D*>(LISTGet(demo.shapes, k)));
     object[i] = shape;
-    boxes[i] = boxOf(nullptr);
+    boxes[i] = BOX2DEmpty;
+    flat[i].strokes = 0;
+    lit[i] = false;
+    stale[i] = false;
     if (shape == nullptr) continue;
     // Shapes are drawn in a 0..15 grid; moving the points by (-7, -7) once makes
     // them turn about their middle.
@@ -117,7 +186,7 @@ void SceneObjectsSetup() {
     spin[i] = (velk::rand() & 1) ? -turn : turn;
     OBJ2DSetColor(shape, static_cast<uint32_t>(velk::rand() & 0x3F3F3F) + 0x808080u);
     drawn[i] = OBJ2DClone(shape);
-    boxes[i] = boxOf(drawn[i]);
+    if (drawn[i] != nullptr && !flatten(i, drawn[i])) OBJ2DFree(&drawn[i]);
     const int32_t r = velk::rand() & 63;
     const int32_t size = r == 0 ? 3 : r <= 9 ? 2 : 1;
     shape->scale->x = size;
@@ -125,8 +194,9 @@ void SceneObjectsSetup() {
   }
 }
 
-// Moves, wraps and turns every object, then rebuilds its drawn copy.
+// Moves, wraps and turns every object, then transforms its copy's points.
 void SceneObjectsMove() {
+  moved = true;
   for (int32_t i = 0; i < objects; ++i) {
     OBJ2D* shape = object[i];
     if (shape == nullptr || drawn[i] == nullptr) continue;
@@ -134,17 +204,18 @@ void SceneObjectsMove() {
     shape->position->x = wrap(shape->position->x, DemoWidth);
     shape->position->y = wrap(shape->position->y, DemoHeight);
     shape->angle += spin[i];
-    OBJ2DCopy(shape, drawn[i]);
-    OBJ2DTransform(drawn[i]);
-    boxes[i] = boxOf(drawn[i]);
+    OBJ2DTransformPoints(shape, flat[i].local, flat[i].world, 2 * flat[i].strokes);
+    boxStrokes(i);
+    lit[i] = false;
+    stale[i] = true;
   }
 }
 
-// Lights up both copies of every touching pair; the next frame's copy restores
-// the object's own colour, so the highlight lasts exactly as long as the contact.
+// Lights up both copies of every touching pair for this frame; the next move
+// takes the light off again, so the highlight lasts exactly as long as the contact.
 // Contact needs two strokes whose boxes meet, and those lie inside the copies'
 // boxes, so a pair whose boxes miss cannot touch and is passed over without the
-// full test; recolouring moves no point, so the boxes hold for the whole pass.
+// full test; lighting moves no point, so the boxes hold for the whole pass.
 void SceneObjectsCollide() {
   for (int32_t i = 0; i < objects; ++i) lit[i] = false;
   sortByLeft();
@@ -157,20 +228,38 @@ void SceneObjectsCollide() {
       const int32_t i = std::min(byLeft[a], byLeft[b]);
       const int32_t j = std::max(byLeft[a], byLeft[b]);
       if (drawn[i] == nullptr || drawn[j] == nullptr) continue;
-      if (!OBJ2DCollide(drawn[i], drawn[j])) continue;
+      if (!touch(i, j)) continue;
       highlightCopy(i);
       highlightCopy(j);
     }
   }
+  for (int32_t i = 0; i < objects; ++i) stale[i] = true;
 }
 
-// Draws every copy as stored.
+// Draws every copy, last stroke first, in the highlight or the object's colour.
 void SceneObjectsDraw() {
-  for (int32_t i = 0; i < objects; ++i)
-    if (drawn[i]) OBJ2DDraw(drawn[i], demo.frame);
+  for (int32_t i = 0; i < objects; ++i) {
+    if (drawn[i] == nullptr) continue;
+    const uint32_t color = lit[i] ? highlight : object[i]->color;
+    const VEC2D* p = flat[i].world;
+    for (int32_t k = flat[i].strokes - 1; k >= 0; --k)
+      IMGLine(demo.frame, p[2 * k].x, p[2 * k].y, p[2 * k + 1].x, p[2 * k + 1].y, color);
+  }
 }
 
+// The copy as the flat form has it: the object's transform once it moved, the
+// image points and the colour of this pass.
 const OBJ2D* SceneObjectsCopy(int32_t index) {
   if (index < 0 || index >= objects) return nullptr;
-  return drawn[index];
+  OBJ2D* copy = drawn[index];
+  if (copy == nullptr || !stale[index]) return copy;
+  if (moved) OBJ2DCopy(object[index], copy);
+  for (int32_t k = 0; k < 2 * flat[index].strokes; ++k) {
+    auto* p = static_cast<VEC2D*>(copy->points->items[k]);
+    p->x = flat[index].world[k].x;
+    p->y = flat[index].world[k].y;
+  }
+  OBJ2DSetColor(copy, lit[index] ? highlight : object[index]->color);
+  stale[index] = false;
+  return copy;
 }

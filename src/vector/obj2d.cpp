@@ -213,6 +213,17 @@ void OBJ2DTransform(OBJ2D* object) {
   }
 }
 
+// The same transform as OBJ2DTransform, from one flat array into another, so that
+// a caller keeping its points in place of the object's pays for no pointers.
+void OBJ2DTransformPoints(const OBJ2D* object, const VEC2D* from, VEC2D* to, int32_t count) {
+  if (!whole(object) || from == nullptr || to == nullptr) { OBJ2DError(); return; }
+  const Transform transform = transformOf(object);
+  for (int32_t i = 0; i < count; ++i) {
+    to[i] = from[i];
+    transformPoint(&to[i], transform);
+  }
+}
+
 // Draws the stored strokes, last first, so the first segment ends up on top.
 void OBJ2DDraw(const OBJ2D* object, IMG* image) {
   if (object == nullptr || object->segments == nullptr) { OBJ2DError(); return; }
