@@ -340,6 +340,29 @@ TEST(Img, LineMatchesThePlainWalkOnRandomLines) {
   }
 }
 
+// Lines with both ends inside take the fast walk; long ones run on either side of
+// the longest it draws through the reciprocal (8192 steps), at every slope.
+TEST(Img, LongLinesInsideMatchThePlainWalk) {
+  const struct { int32_t width, height, lines; } sizes[] = {{8400, 24, 300}, {24, 8400, 300}, {1500, 1500, 80}};
+  velk::srand(7131);
+  for (const auto& size : sizes) {
+    Image fast(size.width, size.height);
+    Image plain(size.width, size.height);
+    for (int i = 0; i < size.lines; ++i) {
+      const int32_t x0 = static_cast<int32_t>(random32() % static_cast<uint32_t>(size.width));
+      const int32_t y0 = static_cast<int32_t>(random32() % static_cast<uint32_t>(size.height));
+      int32_t x1 = static_cast<int32_t>(random32() % static_cast<uint32_t>(size.width));
+      int32_t y1 = static_cast<int32_t>(random32() % static_cast<uint32_t>(size.height));
+      if (i % 3 == 1) (size.width > size.height ? x1 : y1) = i % 2 ? 0 : (size.width > size.height ? size.width : size.height) - 1;
+      const auto color = static_cast<uint32_t>(i + 1);
+      IMGLine(fast.img, x0, y0, x1, y1, color);
+      referenceLine(plain.img, x0, y0, x1, y1, color);
+      ASSERT_EQ(pixelsOf(fast.img), pixelsOf(plain.img))
+          << size.width << " x " << size.height << ": (" << x0 << ", " << y0 << ") -> (" << x1 << ", " << y1 << ")";
+    }
+  }
+}
+
 TEST(ImgMisuse, EveryRefusedCallReportsOnceAndChangesNothing) {
   using State = misuse::TwoImages;
   const misuse::Row<State> rows[] = {

@@ -190,10 +190,14 @@ bool inside(const IMG* image, int32_t x, int32_t y) {
          static_cast<uint32_t>(y) < static_cast<uint32_t>(image->height);
 }
 
+// The longest line drawn through the reciprocal below: n <= majorDiff (majorDiff
+// + 1), so n majorDiff stays below 2^40 up to about 10 000 steps.
+constexpr int32_t exactSteps = 8192;
+
 // Draws a line whose ends both lie inside the image, unless it has fewer than
-// two steps (false: the walk takes those). From two steps on the error starts at
-// 1 or more, so the walk takes exactly minorDiff minor steps: every pixel lies in
-// the ends' box and is stored without a bounds test. The differences of two
+// two steps or more than exactSteps (false: the walk takes those). From two steps
+// on the error starts at 1 or more, so the walk takes exactly minorDiff minor
+// steps: every pixel lies in the ends' box and is stored without a bounds test. The differences of two
 // inside coordinates fit 32 bits.
 bool lineInside(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
   const int32_t dx = x1 - x0;
@@ -203,7 +207,7 @@ bool lineInside(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint
   const bool xMajor = adx > ady;
   const int32_t majorDiff = xMajor ? adx : ady;
   const int32_t minorDiff = xMajor ? ady : adx;
-  if (majorDiff < 2) return false;
+  if (majorDiff < 2 || majorDiff > exactSteps) return false;
   const ptrdiff_t width = image->width;
   const ptrdiff_t stepX = dx < 0 ? -1 : 1;
   const ptrdiff_t stepY = dy < 0 ? -width : width;
@@ -212,14 +216,18 @@ bool lineInside(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint
   uint32_t* p = image->pixels + static_cast<ptrdiff_t>(y0) * width + x0;
   int32_t error = majorDiff >> 1;
   *p = color;
+  // No branch on the minor step, whose pattern the processor cannot predict: the
+  // error stays in 1..majorDiff, so after k steps the minor coordinate has moved
+  // floor(n / majorDiff) times, n = k minorDiff + majorDiff - error. The quotient
+  // is n times the reciprocal rounded up, shifted; that overshoots n / majorDiff
+  // by less than n / 2^40, which stays below 1 / majorDiff, so it is exact.
+  const uint64_t reciprocal = ((uint64_t{1} << 40) + static_cast<uint64_t>(majorDiff) - 1) / static_cast<uint64_t>(majorDiff);
+  const uint64_t perStep = static_cast<uint64_t>(minorDiff) * reciprocal;
+  uint64_t n = static_cast<uint64_t>(majorDiff - error) * reciprocal;
   for (int32_t k = 0; k < majorDiff; ++k) {
+    n += perStep;
     p += majorStride;
-    error -= minorDiff;
-    if (error <= 0) {
-      error += majorDiff;
-      p += minorStride;
-    }
-    *p = color;
+    p[static_cast<ptrdiff_t>(n >> 40) * minorStride] = color;
   }
   return true;
 }
