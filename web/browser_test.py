@@ -13,20 +13,19 @@ exits non-zero on any failure.
 
 import argparse
 import base64
-import functools
 import hashlib
-import http.server
 import json
 import os
-import select
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import zlib
+
+sys.dont_write_bytecode = True  # the helper module leaves no cache in the source tree
+from cdp import Browser, Site  # noqa: E402
 
 # Each case: a scene, the output frames compared and the keys pressed on the way.
 CASES = [
@@ -40,7 +39,6 @@ CASES = [
     ("mended keys, Space, Escape", "words", [100, 400], "40:f2,60:f7,80:kp5,90:left,95:lshift,200:space,450:escape"),
 ]
 SOUND_SECONDS = 3
-TIMEOUT = 120  # seconds any one page may take
 
 
 class Checks:
@@ -125,161 +123,6 @@ def native_fps(capture, scene, frames):
     started = time.perf_counter()
     subprocess.run([capture, "--scene", scene, "--frames", str(frames), "--quiet"], check=True)
     return frames / (time.perf_counter() - started)
-
-
-class Site:
-    """The site folder on 127.0.0.1, plus /broken/: the page without its script."""
-
-    def __init__(self, site, work):
-        broken = os.path.join(work, "broken")
-        os.makedirs(broken, exist_ok=True)
-        for name in ("index.html", "page.js"):
-            shutil.copy(os.path.join(site, name), broken)
-
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                              ".wasm": "application/wasm", ".js": "text/javascript"}
-
-            def translate_path(self, path):
-                if path.startswith("/broken/"):
-                    return os.path.join(broken, path[len("/broken/"):].split("?")[0] or "index.html")
-                return super().translate_path(path)
-
-            def log_message(self, *args):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=site))
-        self.base = f"http://127.0.0.1:{self.server.server_address[1]}/"
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-
-    def close(self):
-        self.server.shutdown()
-
-
-class Browser:
-    """Headless chromium driven over the DevTools protocol on a pipe."""
-
-    def __init__(self, chromium, profile):
-        to_browser_r, self.to_browser = os.pipe()
-        self.from_browser, from_browser_w = os.pipe()
-        flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 f"--user-data-dir={profile}", "--remote-debugging-pipe", "--window-size=800,600",
-                 "about:blank"]
-        if os.geteuid() == 0:
-            flags.insert(0, "--no-sandbox")
-
-        def pipes():
-            os.dup2(to_browser_r, 3)
-            os.dup2(from_browser_w, 4)
-
-        self.process = subprocess.Popen([chromium] + flags, preexec_fn=pipes, pass_fds=(3, 4),
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-        os.close(to_browser_r)
-        os.close(from_browser_w)
-        self.buffer = b""
-        self.next_id = 0
-        self.events = []
-
-    def _read(self, deadline):
-        while b"\0" not in self.buffer:
-            ready, _, _ = select.select([self.from_browser], [], [], max(0, deadline - time.monotonic()))
-            if not ready:
-                raise RuntimeError("chromium did not answer over the DevTools pipe")
-            chunk = os.read(self.from_browser, 1 << 16)
-            if not chunk:
-                raise RuntimeError("chromium closed the DevTools pipe")
-            self.buffer += chunk
-        message, self.buffer = self.buffer.split(b"\0", 1)
-        return json.loads(message)
-
-    def send(self, method, session=None, **params):
-        self.next_id += 1
-        message = {"id": self.next_id, "method": method, "params": params}
-        if session:
-            message["sessionId"] = session
-        os.write(self.to_browser, json.dumps(message).encode() + b"\0")
-        deadline = time.monotonic() + TIMEOUT
-        while True:
-            reply = self._read(deadline)
-            if reply.get("id") == self.next_id:
-                if "error" in reply:
-                    raise RuntimeError(f"{method}: {reply['error'].get('message')}")
-                return reply.get("result", {})
-            self.events.append(reply)
-
-    def open(self, url, before=None):
-        """A new tab at url; `before` is a script run ahead of the page's own."""
-        target = self.send("Target.createTarget", url="about:blank")["targetId"]
-        session = self.send("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
-        self.send("Network.enable", session)
-        self.send("Page.enable", session)
-        self.send("Runtime.enable", session)
-        if before:
-            self.send("Page.addScriptToEvaluateOnNewDocument", session, source=before)
-        self.send("Page.navigate", session, url=url)
-        return Page(self, target, session)
-
-    def close(self):
-        try:
-            self.send("Browser.close")
-        except (RuntimeError, OSError):
-            pass
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-
-
-class Page:
-    def __init__(self, browser, target, session):
-        self.browser, self.target, self.session = browser, target, session
-
-    def evaluate(self, expression):
-        result = self.browser.send("Runtime.evaluate", self.session, expression=expression,
-                                   returnByValue=True, awaitPromise=True)
-        if "exceptionDetails" in result:
-            raise RuntimeError(f"page script failed: {result['exceptionDetails'].get('text')}")
-        return result["result"].get("value")
-
-    def results(self):
-        return self.evaluate("window.velkResults ? JSON.stringify(window.velkResults) : 'null'")
-
-    def wait(self, test, what, timeout=TIMEOUT):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            results = json.loads(self.results() or "null")
-            if results and (test(results) or results.get("state") == "failed"):
-                return results
-            time.sleep(0.05)
-        raise RuntimeError(f"timed out waiting for {what}")
-
-    def click(self, x=400, y=300):
-        """A real click, by default in the middle of the page: the gesture that starts the show."""
-        for kind in ("mousePressed", "mouseReleased"):
-            self.browser.send("Input.dispatchMouseEvent", self.session, type=kind, x=x, y=y,
-                              button="left", clickCount=1)
-
-    def key(self, key, code, key_code, modifiers=0):
-        for kind in ("rawKeyDown", "keyUp"):
-            self.browser.send("Input.dispatchKeyEvent", self.session, type=kind, key=key, code=code,
-                              windowsVirtualKeyCode=key_code, modifiers=modifiers,
-                              isKeypad=code.startswith("Numpad"))
-
-    def text(self, selector):
-        return self.evaluate(f"document.querySelector({json.dumps(selector)}).textContent")
-
-    def visible(self, selector):
-        return self.evaluate(f"!document.querySelector({json.dumps(selector)}).hidden")
-
-    def requests(self):
-        return [event["params"]["request"]["url"] for event in self.browser.events
-                if event.get("method") == "Network.requestWillBeSent" and event.get("sessionId") == self.session]
-
-    def close(self):
-        self.browser.send("Target.closeTarget", targetId=self.target)
 
 
 def started(page):
