@@ -50,7 +50,7 @@ Stats parseStats(const std::string& out) {
 }
 
 // A fresh directory per test; the capture runs inside it.
-class CaptureTest : public ::testing::Test {
+class Capture : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = ::testing::TempDir() + "velk-capture-XXXXXX";
@@ -93,7 +93,7 @@ class CaptureTest : public ::testing::Test {
   fs::path dir;
 };
 
-TEST_F(CaptureTest, ShowEndsThroughItsQuitPathWithThirtyTwoFadeSteps) {
+TEST_F(Capture, ShowEndsThroughItsQuitPathWithThirtyTwoFadeSteps) {
   // Every run shows the start-up fade (32), its frames, then the quit fade (32).
   const struct {
     const char* args;
@@ -127,7 +127,7 @@ TEST_F(CaptureTest, ShowEndsThroughItsQuitPathWithThirtyTwoFadeSteps) {
   }
 }
 
-TEST_F(CaptureTest, SpaceEndsTheSceneAfterItsFrame) {
+TEST_F(Capture, SpaceEndsTheSceneAfterItsFrame) {
   const RunResult result = run("--frames 30 --keys 10:space --stats --quiet");
   ASSERT_EQ(result.status, 0) << result.err;
   const Stats stats = parseStats(result.out);
@@ -137,7 +137,7 @@ TEST_F(CaptureTest, SpaceEndsTheSceneAfterItsFrame) {
   EXPECT_EQ(stats.ticked, 29);
 }
 
-TEST_F(CaptureTest, SameArgumentsGiveIdenticalFiles) {
+TEST_F(Capture, SameArgumentsGiveIdenticalFiles) {
   const std::string args = "--frames 120 --keys 20:g,40:b,60:m,80:8 --quiet";
   ASSERT_EQ(run(args + " --video a.y4m --wav a.wav").status, 0);
   ASSERT_EQ(run(args + " --video b.y4m --wav b.wav").status, 0);
@@ -147,7 +147,7 @@ TEST_F(CaptureTest, SameArgumentsGiveIdenticalFiles) {
   EXPECT_TRUE(readFile(dir / "a.wav") == readFile(dir / "b.wav"));
 }
 
-TEST_F(CaptureTest, KeysAtOneFrameAllActInIt) {
+TEST_F(Capture, KeysAtOneFrameAllActInIt) {
   // The toggles commute, so only keys that act in the same frame give one picture.
   const std::string base = "--frames 40 --quiet";
   ASSERT_EQ(run(base + " --keys 10:g,10:b --video gb.y4m").status, 0);
@@ -158,7 +158,7 @@ TEST_F(CaptureTest, KeysAtOneFrameAllActInIt) {
   EXPECT_FALSE(both == readFile(dir / "plain.y4m"));
 }
 
-TEST_F(CaptureTest, KeysWithoutACommandChangeNothing) {
+TEST_F(Capture, KeysWithoutACommandChangeNothing) {
   const std::string base = "--frames 120 --quiet";
   ASSERT_EQ(run(base + " --video plain.y4m --wav plain.wav").status, 0);
   ASSERT_EQ(run(base + " --keys 10:f2,20:f7,30:kp5,40:1,50:2,60:3,70:4,80:7,90:9,100:left,"
@@ -182,7 +182,7 @@ uint16_t little16(const std::string& bytes, size_t at) {
   return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
 }
 
-TEST_F(CaptureTest, WavLastsExactlyAsLongAsTheCapture) {
+TEST_F(Capture, WavLastsExactlyAsLongAsTheCapture) {
   const struct {
     const char* args;
     uint32_t samples;
@@ -229,7 +229,7 @@ Y4M readY4M(const std::string& bytes, size_t frameBytes) {
   return video;
 }
 
-TEST_F(CaptureTest, VideoFramesHoldTheLastPictureShownAtTheirTime) {
+TEST_F(Capture, VideoFramesHoldTheLastPictureShownAtTheirTime) {
   constexpr size_t plane = 256 * 256;
   ASSERT_EQ(run("--frames 40 --rate 50 --quiet --video fast.y4m").status, 0);
   const Y4M fast = readY4M(readFile(dir / "fast.y4m"), 3 * plane);
@@ -256,7 +256,7 @@ TEST_F(CaptureTest, VideoFramesHoldTheLastPictureShownAtTheirTime) {
   }
 }
 
-TEST_F(CaptureTest, ScaleEnlargesEverySampleByNearestNeighbour) {
+TEST_F(Capture, ScaleEnlargesEverySampleByNearestNeighbour) {
   ASSERT_EQ(run("--frames 12 --quiet --video one.y4m").status, 0);
   ASSERT_EQ(run("--frames 12 --quiet --scale 3 --video three.y4m").status, 0);
   const Y4M one = readY4M(readFile(dir / "one.y4m"), 3 * 256 * 256);
@@ -291,7 +291,7 @@ std::pair<uint32_t, uint32_t> pngSize(const std::string& bytes) {
   return {big(16), big(20)};
 }
 
-TEST_F(CaptureTest, PngFramesAreWrittenForTheChosenFrames) {
+TEST_F(Capture, PngFramesAreWrittenForTheChosenFrames) {
   const struct {
     const char* args;
     std::vector<std::string> files;
@@ -315,7 +315,7 @@ TEST_F(CaptureTest, PngFramesAreWrittenForTheChosenFrames) {
   }
 }
 
-TEST_F(CaptureTest, BadArgumentsExitTwoAndLeaveNoFile) {
+TEST_F(Capture, BadArgumentsExitTwoAndLeaveNoFile) {
   const std::string outputs = " --video v.y4m --wav a.wav --png shots --every 2";
   const struct {
     const char* args;
@@ -365,7 +365,7 @@ TEST_F(CaptureTest, BadArgumentsExitTwoAndLeaveNoFile) {
   }
 }
 
-TEST_F(CaptureTest, OutputsNamingOneFileAreRefused) {
+TEST_F(Capture, OutputsNamingOneFileAreRefused) {
   fs::create_directory(dir / "sub");
   std::ofstream(dir / "kept.y4m") << "kept";
   fs::create_hard_link(dir / "kept.y4m", dir / "hard.wav");
@@ -407,7 +407,7 @@ int shell(const fs::path& dir, const std::string& command, std::string& err) {
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-TEST_F(CaptureTest, ListingsReachStandardOutputOrExitOne) {
+TEST_F(Capture, ListingsReachStandardOutputOrExitOne) {
   std::string err;
   EXPECT_EQ(shell(dir, "'" VELK_CAPTURE "' --list-keys >keys.txt", err), 0) << err;
   const std::string keys = readFile(dir / "keys.txt");
@@ -424,7 +424,7 @@ TEST_F(CaptureTest, ListingsReachStandardOutputOrExitOne) {
   }
 }
 
-TEST_F(CaptureTest, PngDirectoryGetsItsMissingParentsAndMayBeLong) {
+TEST_F(Capture, PngDirectoryGetsItsMissingParentsAndMayBeLong) {
   ASSERT_EQ(run("--frames 3 --quiet --every 2 --png a/b/c/").status, 0);
   EXPECT_TRUE(fs::exists(dir / "a/b/c/frame-000002.png"));
   // Nested names that bring the frame files close to the system's path limit.
@@ -449,7 +449,7 @@ TEST_F(CaptureTest, PngDirectoryGetsItsMissingParentsAndMayBeLong) {
   EXPECT_EQ(entries(), std::vector<std::string>{});
 }
 
-TEST_F(CaptureTest, QuitSignalFinishesTheFilesAtTheFrameReached) {
+TEST_F(Capture, QuitSignalFinishesTheFilesAtTheFrameReached) {
   constexpr size_t frameBytes = 6 + 3 * 256 * 256;
   const std::string header = "YUV4MPEG2 W256 H256 F25:1 Ip A1:1 C444 XCOLORRANGE=FULL\n";
   const struct {
@@ -489,7 +489,7 @@ TEST_F(CaptureTest, QuitSignalFinishesTheFilesAtTheFrameReached) {
   }
 }
 
-TEST_F(CaptureTest, Mp4NeedsAnEncoderOnPath) {
+TEST_F(Capture, Mp4NeedsAnEncoderOnPath) {
   const RunResult result = run("--frames 10 --video v.mp4 --wav a.wav", "PATH=/nonexistent");
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.err.find("ffmpeg"), std::string::npos) << result.err;
@@ -497,14 +497,14 @@ TEST_F(CaptureTest, Mp4NeedsAnEncoderOnPath) {
   EXPECT_EQ(entries(), std::vector<std::string>{});
 }
 
-TEST_F(CaptureTest, Mp4FramesArePipedToTheEncoder) {
+TEST_F(Capture, Mp4FramesArePipedToTheEncoder) {
   const std::string path = fakeEncoder("cat > \"$out\"\n");
   const RunResult result = run("--frames 10 --scale 2 --quiet --video 'odd '\\''name.mp4'", path);
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(fs::file_size(dir / "odd 'name.mp4"), 10u * 512 * 512 * 4);
 }
 
-TEST_F(CaptureTest, FailedWriteExitsOneAndRemovesTheRunsFiles) {
+TEST_F(Capture, FailedWriteExitsOneAndRemovesTheRunsFiles) {
   const std::string path = fakeEncoder("cat > \"$out\"\nexit 1\n");
   const struct {
     const char* name;

@@ -45,7 +45,7 @@ constexpr std::array<uint32_t, Width * Height> Picture = {
     0x0000FF, 0xFFFFFF, 0xE68080};
 
 // A fresh directory per test.
-class WriterTest : public ::testing::Test {
+class CaptureWriters : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = ::testing::TempDir() + "velk-writers-XXXXXX";
@@ -120,7 +120,7 @@ TEST(EncoderFillRaw, FramesAreEnlargedPixelsWithoutTheTopByte) {
   }
 }
 
-TEST_F(WriterTest, Y4MFileHoldsItsHeaderAndWholeFrames) {
+TEST_F(CaptureWriters, Y4MFileHoldsItsHeaderAndWholeFrames) {
   const fs::path path = dir / "v.y4m";
   VIDEOOUT* video = VIDEOOUTOpen(path.c_str(), PICTURE{Width, Height, 2, 50});
   ASSERT_NE(video, nullptr);
@@ -138,7 +138,7 @@ TEST_F(WriterTest, Y4MFileHoldsItsHeaderAndWholeFrames) {
   EXPECT_EQ(uint8_t(bytes[header.size() + 6 + 2]), 76) << "the red pixel's luma, enlarged";
 }
 
-TEST_F(WriterTest, WavHeaderStatesTheTrueLength) {
+TEST_F(CaptureWriters, WavHeaderStatesTheTrueLength) {
   const struct {
     const char* name;
     uint64_t written;
@@ -203,7 +203,7 @@ Decoded readPng(const fs::path& path) {
   return decoded;
 }
 
-TEST_F(WriterTest, PngReadsBackAsTheEnlargedPicture) {
+TEST_F(CaptureWriters, PngReadsBackAsTheEnlargedPicture) {
   for (const int scale : {1, 3}) {
     SCOPED_TRACE(scale);
     const fs::path path = dir / "p.png";
@@ -224,7 +224,7 @@ TEST_F(WriterTest, PngReadsBackAsTheEnlargedPicture) {
   }
 }
 
-TEST_F(WriterTest, PngThatCannotBeWrittenSaysWhyAndLeavesNoFile) {
+TEST_F(CaptureWriters, PngThatCannotBeWrittenSaysWhyAndLeavesNoFile) {
   const fs::path path = dir / "missing" / "p.png";
   errno = 0;
   EXPECT_FALSE(PNGWrite(path.c_str(), Picture.data(), Width, Height, 1));
@@ -233,7 +233,7 @@ TEST_F(WriterTest, PngThatCannotBeWrittenSaysWhyAndLeavesNoFile) {
   EXPECT_TRUE(fs::is_empty(dir));
 }
 
-TEST_F(WriterTest, ShotsMakeTheirParentsAndDiscardRemovesOnlyWhatTheyMade) {
+TEST_F(CaptureWriters, ShotsMakeTheirParentsAndDiscardRemovesOnlyWhatTheyMade) {
   fs::create_directory(dir / "kept");
   const fs::path shots = dir / "kept" / "a" / "b";
   SHOTS* pngs = SHOTSOpen((shots.string() + "//").c_str());
@@ -264,7 +264,7 @@ TEST_F(WriterTest, ShotsMakeTheirParentsAndDiscardRemovesOnlyWhatTheyMade) {
   EXPECT_TRUE(fs::exists(dir / "kept"));
 }
 
-TEST_F(WriterTest, ShotsRefuseWhatCannotHoldTheirFiles) {
+TEST_F(CaptureWriters, ShotsRefuseWhatCannotHoldTheirFiles) {
   std::ofstream(dir / "file") << "x";
   const std::string tooLong(SHOTSMaxDirectory + 1, 'd');
   const struct {

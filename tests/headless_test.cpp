@@ -14,7 +14,7 @@
 
 namespace {
 
-class HeadlessTest : public ::testing::Test {
+class Headless : public ::testing::Test {
  protected:
   void SetUp() override { HEADLESSReset(); }
   void TearDown() override { HEADLESSReset(); }
@@ -32,7 +32,7 @@ void recordMove(uint32_t from, uint32_t to, void* user) {
   static_cast<std::vector<Move>*>(user)->push_back(Move{from, to, SDL_GetTicks()});
 }
 
-TEST_F(HeadlessTest, OnlyDelaysAndWorkTimeMoveTheClock) {
+TEST_F(Headless, OnlyDelaysAndWorkTimeMoveTheClock) {
   EXPECT_EQ(SDL_GetTicks(), 0u);
   SDL_Delay(15);
   EXPECT_EQ(SDL_GetTicks(), 15u);
@@ -49,7 +49,7 @@ TEST_F(HeadlessTest, OnlyDelaysAndWorkTimeMoveTheClock) {
   EXPECT_EQ(HEADLESSFramesShown(), 3u);
 }
 
-TEST_F(HeadlessTest, TimeHookSeesEveryMoveBeforeItHappens) {
+TEST_F(Headless, TimeHookSeesEveryMoveBeforeItHappens) {
   std::vector<Move> moves;
   HEADLESSSetTimeHook(recordMove, &moves);
   SDL_Delay(10);
@@ -65,7 +65,7 @@ TEST_F(HeadlessTest, TimeHookSeesEveryMoveBeforeItHappens) {
   EXPECT_EQ(moves[1].ticksSeen, 10u);
 }
 
-TEST_F(HeadlessTest, ResetForgetsEverything) {
+TEST_F(Headless, ResetForgetsEverything) {
   std::vector<Move> moves;
   HEADLESSSetTimeHook(recordMove, &moves);
   HEADLESSSetWorkTime(9);
@@ -109,7 +109,7 @@ std::vector<Delivered> drainEach(uint32_t milliseconds) {
   return out;
 }
 
-TEST_F(HeadlessTest, QueuedKeyArrivesAtItsTimeAsPressThenRelease) {
+TEST_F(Headless, QueuedKeyArrivesAtItsTimeAsPressThenRelease) {
   HEADLESSQueueKey(100, SDLK_q, KMOD_LSHIFT);
   SDL_Event event;
   SDL_Delay(99);
@@ -131,7 +131,7 @@ TEST_F(HeadlessTest, QueuedKeyArrivesAtItsTimeAsPressThenRelease) {
   EXPECT_EQ(SDL_PollEvent(&event), 0);
 }
 
-TEST_F(HeadlessTest, EventsComeInTimeOrderThenInQueueOrder) {
+TEST_F(Headless, EventsComeInTimeOrderThenInQueueOrder) {
   HEADLESSQueueKey(5, SDLK_a);
   HEADLESSQueueQuit(2);
   HEADLESSQueueKey(5, SDLK_b);
@@ -153,7 +153,7 @@ TEST_F(HeadlessTest, EventsComeInTimeOrderThenInQueueOrder) {
   }
 }
 
-TEST_F(HeadlessTest, PushedEventIsDeliveredAtOnceBehindTheDueOnes) {
+TEST_F(Headless, PushedEventIsDeliveredAtOnceBehindTheDueOnes) {
   HEADLESSQueueKey(100, SDLK_x);
   SDL_Event user{};
   user.type = SDL_USEREVENT;
@@ -211,7 +211,7 @@ int openAudio(AudioLog& log, Uint16 format = AUDIO_S16LSB) {
   return SDL_OpenAudio(&wanted, nullptr);
 }
 
-TEST_F(HeadlessTest, BuffersFallDueOnTheSampleClockWithoutDrift) {
+TEST_F(Headless, BuffersFallDueOnTheSampleClockWithoutDrift) {
   AudioLog log(0);
   ASSERT_EQ(openAudio(log), 0);
   SDL_PauseAudio(0);
@@ -232,7 +232,7 @@ TEST_F(HeadlessTest, BuffersFallDueOnTheSampleClockWithoutDrift) {
   EXPECT_EQ(log.calls, 1002) << "and leaves the clock's schedule as it was";
 }
 
-TEST_F(HeadlessTest, EveryBufferStartsAsSilenceAndThenReachesTheAudioHook) {
+TEST_F(Headless, EveryBufferStartsAsSilenceAndThenReachesTheAudioHook) {
   const struct {
     Uint16 format;
     Uint8 silence;
@@ -253,7 +253,7 @@ TEST_F(HeadlessTest, EveryBufferStartsAsSilenceAndThenReachesTheAudioHook) {
   }
 }
 
-TEST_F(HeadlessTest, PausedLockedAndClosedDevicesPlayNothing) {
+TEST_F(Headless, PausedLockedAndClosedDevicesPlayNothing) {
   AudioLog log(0);
   ASSERT_EQ(openAudio(log), 0);
   EXPECT_EQ(openAudio(log), -1) << "already open";
@@ -272,7 +272,7 @@ TEST_F(HeadlessTest, PausedLockedAndClosedDevicesPlayNothing) {
   EXPECT_EQ(openAudio(log), 0) << "a closed device opens again";
 }
 
-TEST_F(HeadlessTest, QuitClosesTheAudioDeviceAndTheScreen) {
+TEST_F(Headless, QuitClosesTheAudioDeviceAndTheScreen) {
   AudioLog log(0);
   ASSERT_EQ(SDL_Init(SDL_INIT_EVERYTHING), 0);
   ASSERT_NE(SDL_SetVideoMode(16, 16, 0, 0), nullptr);
@@ -292,7 +292,7 @@ uint32_t& pixelAt(SDL_Surface* surface, int x, int y) {
                                      y * surface->pitch)[x];
 }
 
-TEST_F(HeadlessTest, VideoModeIsA32BitScreenReusedAtTheSameSize) {
+TEST_F(Headless, VideoModeIsA32BitScreenReusedAtTheSameSize) {
   SDL_Surface* screen = SDL_SetVideoMode(256, 256, 0, SDL_ANYFORMAT | SDL_HWSURFACE);
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(HEADLESSScreen(), screen);
@@ -326,7 +326,7 @@ TEST_F(HeadlessTest, VideoModeIsA32BitScreenReusedAtTheSameSize) {
   EXPECT_STREQ(icon, "icon");
 }
 
-TEST_F(HeadlessTest, DisplayFormatMakesAnOpaqueCopyInTheScreenFormat) {
+TEST_F(Headless, DisplayFormatMakesAnOpaqueCopyInTheScreenFormat) {
   // Two rows of three pixels, laid over a buffer four pixels wide.
   uint32_t image[8] = {0xAA112233, 0x00445566, 0xFF778899, 0xDEAD,
                        0x01000001, 0x00000002, 0x80000003, 0xBEEF};
@@ -362,7 +362,7 @@ TEST_F(HeadlessTest, DisplayFormatMakesAnOpaqueCopyInTheScreenFormat) {
   SDL_FreeSurface(other);
 }
 
-TEST_F(HeadlessTest, BlitClipsToBothSurfaces) {
+TEST_F(Headless, BlitClipsToBothSurfaces) {
   // Source 3 x 2: row 0 is 1 2 3, row 1 is 0x11 0x12 0x13; the target is 4 x 3.
   struct Case {
     const char* name;
@@ -415,7 +415,7 @@ TEST_F(HeadlessTest, BlitClipsToBothSurfaces) {
   SDL_FreeSurface(source);
 }
 
-TEST_F(HeadlessTest, BlitBlendsASurfaceThatStillHasItsAlpha) {
+TEST_F(Headless, BlitBlendsASurfaceThatStillHasItsAlpha) {
   // Without the screen-format copy, an image whose top bytes are 0 would vanish.
   SDL_Surface* screen = SDL_SetVideoMode(2, 1, 0, 0);
   ASSERT_NE(screen, nullptr);
@@ -442,7 +442,7 @@ TEST_F(HeadlessTest, BlitBlendsASurfaceThatStillHasItsAlpha) {
   SDL_FreeSurface(frame);
 }
 
-TEST_F(HeadlessTest, SurfacesAreZeroFilledAnd32BitOnly) {
+TEST_F(Headless, SurfacesAreZeroFilledAnd32BitOnly) {
   SDL_Surface* surface = SDL_CreateRGBSurface(0, 5, 3, 32, 0, 0, 0, 0);
   ASSERT_NE(surface, nullptr);
   EXPECT_EQ(surface->format->Rmask, 0x00FF0000u) << "zero masks mean the screen's";
@@ -462,7 +462,7 @@ void countShown(const SDL_Surface* screen, void* user) {
   seen->push_back(screen);
 }
 
-TEST_F(HeadlessTest, OnlyUpdatesOfTheScreenCountAsShownFrames) {
+TEST_F(Headless, OnlyUpdatesOfTheScreenCountAsShownFrames) {
   std::vector<const SDL_Surface*> seen;
   HEADLESSSetShowHook(countShown, &seen);
   SDL_Surface* screen = SDL_SetVideoMode(4, 4, 0, 0);

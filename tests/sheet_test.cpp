@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SheetTest : public ::testing::Test {
+class Sheet : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = ::testing::TempDir() + "velk-sheet-XXXXXX";
@@ -44,7 +44,7 @@ class SheetTest : public ::testing::Test {
   fs::path dir;
 };
 
-TEST_F(SheetTest, WritesTheSheetAndAnswersHelpWithoutAFile) {
+TEST_F(Sheet, WritesTheSheetAndAnswersHelpWithoutAFile) {
   std::string out;
   EXPECT_EQ(run("--help", &out), 0);
   EXPECT_NE(out.find("Usage: velk7130-sheet OUT.png"), std::string::npos) << out;
@@ -53,7 +53,7 @@ TEST_F(SheetTest, WritesTheSheetAndAnswersHelpWithoutAFile) {
   EXPECT_GT(fs::file_size(dir / "-sheet.png"), 1000u);
 }
 
-TEST_F(SheetTest, BadArgumentsExitTwoAndMakeNoFile) {
+TEST_F(Sheet, BadArgumentsExitTwoAndMakeNoFile) {
   for (const char* args : {"", "-x", "--output=a.png", "a.png b.png"}) {
     SCOPED_TRACE(args);
     std::string out;

@@ -42,7 +42,7 @@ std::string inflated(const std::vector<unsigned char>& packed, size_t size) {
   size_t made = 0;
   const WEBInflateResult result = WEBInflateGzip(packed.data(), packed.size(), out.data(), size, made);
   EXPECT_EQ(out[size], 'x');  // nothing written past the room given
-  if (result != WEBInflateResult::Done) return "!" + std::to_string(static_cast<int>(result));
+  if (result != WEBInflateResult::Done) return std::string("!").append(std::to_string(static_cast<int>(result)));
   return std::string(reinterpret_cast<char*>(out.data()), made);
 }
 
@@ -57,7 +57,7 @@ constexpr Kind kinds[] = {{"stored", 0, Z_DEFAULT_STRATEGY}, {"fixed", 9, Z_FIXE
                           {"dynamic", 9, Z_DEFAULT_STRATEGY}, {"fast", 1, Z_DEFAULT_STRATEGY},
                           {"huffman", 6, Z_HUFFMAN_ONLY}, {"rle", 6, Z_RLE}};
 
-TEST(WebInflateTest, RestoresEveryKindOfBlock) {
+TEST(WebInflate, RestoresEveryKindOfBlock) {
   for (const Kind& kind : kinds) {
     for (size_t size : {size_t{0}, size_t{1}, size_t{300}, size_t{70000}, size_t{200000}}) {
       const std::string text = sampleText(size, static_cast<unsigned>(size) + kind.level);
@@ -66,7 +66,7 @@ TEST(WebInflateTest, RestoresEveryKindOfBlock) {
   }
 }
 
-TEST(WebInflateTest, ReadsTheOptionalHeaderFields) {
+TEST(WebInflate, ReadsTheOptionalHeaderFields) {
   const std::string text = sampleText(5000, 3);
   std::vector<unsigned char> packed = gzip(text, 9, Z_DEFAULT_STRATEGY);
   // FEXTRA with four bytes, FNAME and FCOMMENT inserted after the ten-byte header.
@@ -76,14 +76,14 @@ TEST(WebInflateTest, ReadsTheOptionalHeaderFields) {
   EXPECT_EQ(inflated(packed, text.size()), text);
 }
 
-TEST(WebInflateTest, TellsAShortOutputApart) {
+TEST(WebInflate, TellsAShortOutputApart) {
   const std::string text = sampleText(3000, 5);
   for (const Kind& kind : kinds) {
     EXPECT_EQ(inflated(gzip(text, kind.level, kind.strategy), text.size() - 1), "!2") << kind.name;
   }
 }
 
-TEST(WebInflateTest, RefusesDamagedStreams) {
+TEST(WebInflate, RefusesDamagedStreams) {
   const std::string text = sampleText(4000, 7);
   const std::vector<unsigned char> good = gzip(text, 9, Z_DEFAULT_STRATEGY);
   std::vector<std::vector<unsigned char>> bad;

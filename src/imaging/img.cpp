@@ -24,7 +24,10 @@
 namespace {
 
 constexpr int32_t newSize = 16;
+#if defined(IMG_SSE2)
+// The vector fades keep every pixel's top byte zero.
 constexpr uint32_t colorMask = 0x00FFFFFFu;
+#endif
 
 // One walk of a line: the coordinate that moves every step (major), the one that
 // moves when the error runs out (minor), their steps and absolute differences.
