@@ -5,13 +5,12 @@
 
 #include "platform/sdldpy.h"
 
-#include <cstdlib>
-
 #include <SDL.h>
 #include <emscripten.h>
 
 #include "foundation/report.h"
 #include "imaging/img.h"
+#include "platform/dpyrecord.h"
 #include "web/webclock.h"
 
 namespace {
@@ -19,7 +18,7 @@ namespace {
 constexpr int startSize = 256;
 constexpr const char* caption = "VELK7130";
 
-SDLDPY* instance = nullptr;
+using velk::dpyrecord::instance;
 SDL_Surface* screen = nullptr;  // belongs to SDL, replaced by every new mode
 
 // The screen keeps its own buffer between frames and is written whole, so it needs
@@ -58,25 +57,17 @@ bool writeImage(const IMG* image, int w, int h) {
 // The part of the image that fits the mode, through w and h; false when the image
 // cannot be shown at all (and a misuse has been reported when it is one).
 bool shownPart(const SDLDPY* display, const IMG* image, int& w, int& h) {
-  if (display == nullptr || display != instance) { SDLDPYError(); return false; }
-  if (image == nullptr || image->pixels == nullptr) { SDLDPYError(); return false; }
-  if (screen == nullptr) return false;
-  w = image->width < display->width ? image->width : display->width;
-  h = image->height < display->height ? image->height : display->height;
-  return w > 0 && h > 0;
+  return velk::dpyrecord::shownPart(display, image, screen != nullptr, w, h);
 }
 
 }  // namespace
 
 // Creates the instance and opens the 256 x 256 mode; a second call returns the first.
 SDLDPY* SDLDPYNew() {
-  if (instance != nullptr) { SDLDPYError(); return instance; }
-  auto* display = static_cast<SDLDPY*>(std::calloc(1, sizeof(SDLDPY)));
-  if (display == nullptr) { SDLDPYError(); return nullptr; }
-  instance = display;
+  if (!velk::dpyrecord::make()) return instance;  // the first display, or null
   webFastScreen();
-  SDLDPYSetMode(display, startSize, startSize);
-  return display;
+  SDLDPYSetMode(instance, startSize, startSize);
+  return instance;
 }
 
 // The page's own button and the browser's F11 make the page full screen: a browser
@@ -115,13 +106,7 @@ void SDLDPYAttachIMG(SDLDPY* display, IMG* image) {
 
 // Frees the record; freeing the instance also lets go of the screen.
 void SDLDPYFree(SDLDPY** display) {
-  if (display == nullptr || *display == nullptr) { SDLDPYError(); return; }
-  if (*display == instance) {
-    screen = nullptr;
-    instance = nullptr;
-  }
-  std::free(*display);
-  *display = nullptr;
+  if (velk::dpyrecord::release(display)) screen = nullptr;
 }
 
 SDLDPY* SDLDPYInstance() {

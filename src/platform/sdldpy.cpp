@@ -7,12 +7,12 @@
 #include "platform/sdldpy.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include <SDL.h>
 
 #include "imaging/img.h"
 #include "foundation/report.h"
+#include "platform/dpyrecord.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ struct View {
 constexpr uint32_t windowFlags = SDL_ANYFORMAT | SDL_HWSURFACE;
 constexpr uint32_t fullScreenFlags = windowFlags | SDL_FULLSCREEN;
 
-SDLDPY* instance = nullptr;
+using velk::dpyrecord::instance;
 uint32_t videoFlags = windowFlags;
 SDL_Surface* screen = nullptr;  // belongs to SDL, replaced by every new mode
 bool doubleBuffered = false;
@@ -74,27 +74,20 @@ SDL_Surface* viewOf(IMG* image, int w, int h) {
   return surface;
 }
 
-// The part of the image that fits the mode, through w and h; false when the
-// image cannot be shown at all (and a misuse has been reported when it is one).
+// The part of the image that fits the mode and a surface can lay over, through w
+// and h; false when the image cannot be shown at all (and a misuse has been reported
+// when it is one).
 bool shownPart(const SDLDPY* display, const IMG* image, int& w, int& h) {
-  if (display == nullptr || display != instance) { SDLDPYError(); return false; }
-  if (image == nullptr || image->pixels == nullptr) { SDLDPYError(); return false; }
-  if (image->width > widestImage) { SDLDPYError(); return false; }
-  if (screen == nullptr) return false;
-  w = image->width < display->width ? image->width : display->width;
-  h = image->height < display->height ? image->height : display->height;
-  return w > 0 && h > 0;
+  if (image != nullptr && image->width > widestImage) { SDLDPYError(); return false; }
+  return velk::dpyrecord::shownPart(display, image, screen != nullptr, w, h);
 }
 
 }  // namespace
 
 SDLDPY* SDLDPYNew() {
-  if (instance != nullptr) { SDLDPYError(); return instance; }
-  auto* display = static_cast<SDLDPY*>(std::calloc(1, sizeof(SDLDPY)));
-  if (display == nullptr) { SDLDPYError(); return nullptr; }
-  instance = display;
-  SDLDPYSetMode(display, startSize, startSize);
-  return display;
+  if (!velk::dpyrecord::make()) return instance;  // the first display, or null
+  SDLDPYSetMode(instance, startSize, startSize);
+  return instance;
 }
 
 void SDLDPYSetFullScreen(bool fullScreen) {
@@ -137,16 +130,11 @@ void SDLDPYAttachIMG(SDLDPY* display, IMG* image) {
 
 // Frees the record; freeing the instance also lets go of the screen.
 void SDLDPYFree(SDLDPY** display) {
-  if (display == nullptr || *display == nullptr) { SDLDPYError(); return; }
-  if (*display == instance) {
-    dropViews();
-    SDL_FreeSurface(screen);
-    screen = nullptr;
-    doubleBuffered = false;
-    instance = nullptr;
-  }
-  std::free(*display);
-  *display = nullptr;
+  if (!velk::dpyrecord::release(display)) return;
+  dropViews();
+  SDL_FreeSurface(screen);
+  screen = nullptr;
+  doubleBuffered = false;
 }
 
 SDLDPY* SDLDPYInstance() {
