@@ -81,9 +81,7 @@ void SDLDPYSetMode(SDLDPY* display, int width, int height) {
   screen = SDL_SetVideoMode(width, height, 32, SDL_SWSURFACE);
   if (screen == nullptr) { SDLDPYError(); return; }
   SDL_WM_SetCaption(caption, caption);
-  display->width = width;
-  display->height = height;
-  display->depth = screen->format->BitsPerPixel;
+  velk::dpyrecord::recordMode(display, width, height, screen->format->BitsPerPixel);
 }
 
 // Shows the image's top-left part that fits the mode, then lets the browser paint.

@@ -1,6 +1,6 @@
 // The side of SDLDPY that does not depend on where the picture goes, shared by every
 // back end of the display: the one record of the process, its making and freeing,
-// and the part of an image a mode shows.
+// the mode it records and the part of an image a mode shows.
 #pragma once
 
 #include <cstdlib>
@@ -31,6 +31,13 @@ inline bool release(SDLDPY** display) {
   std::free(*display);
   *display = nullptr;
   return wasInstance;
+}
+
+// Records the size and depth of the mode that opened.
+inline void recordMode(SDLDPY* display, int width, int height, int depth) {
+  display->width = width;
+  display->height = height;
+  display->depth = depth;
 }
 
 // The part of the image that fits the mode, through w and h; false when the image

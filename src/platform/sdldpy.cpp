@@ -103,9 +103,7 @@ void SDLDPYSetMode(SDLDPY* display, int width, int height) {
   screen = SDL_SetVideoMode(width, height, 0, videoFlags);
   if (screen == nullptr) { SDLDPYError(); return; }
   SDL_WM_SetCaption(caption, caption);
-  display->width = width;
-  display->height = height;
-  display->depth = screen->format->BitsPerPixel;
+  velk::dpyrecord::recordMode(display, width, height, screen->format->BitsPerPixel);
   doubleBuffered = (screen->flags & SDL_DOUBLEBUF) != 0;
 }
 
