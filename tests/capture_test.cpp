@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "scratch.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,10 +29,7 @@ struct RunResult {
   std::string err;
 };
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using fixtures::readFile;
 
 // What the hidden --stats option prints at the end of a run.
 struct Stats {
@@ -52,12 +51,7 @@ Stats parseStats(const std::string& out) {
 // A fresh directory per test; the capture runs inside it.
 class Capture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "velk-capture-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { ASSERT_FALSE(dir.empty()); }
 
   // Runs the capture with the arguments (and environment assignments) in the directory.
   RunResult run(const std::string& args, const std::string& env = "") const {
@@ -90,7 +84,8 @@ class Capture : public ::testing::Test {
     return "PATH='" + (dir / "bin").string() + ":/usr/bin:/bin'";
   }
 
-  fs::path dir;
+  fixtures::ScratchDir scratch{"capture"};
+  fs::path dir = scratch.path;
 };
 
 TEST_F(Capture, ShowEndsThroughItsQuitPathWithThirtyTwoFadeSteps) {

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,15 +20,13 @@
 #include "capture_output.h"
 #include "capture_y4m.h"
 #include "pngwrite.h"
+#include "scratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using fixtures::readFile;
 
 uint32_t little(const std::string& bytes, size_t at, int count) {
   uint32_t value = 0;
@@ -47,14 +44,10 @@ constexpr std::array<uint32_t, Width * Height> Picture = {
 // A fresh directory per test.
 class CaptureWriters : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "velk-writers-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { ASSERT_FALSE(dir.empty()); }
 
-  fs::path dir;
+  fixtures::ScratchDir scratch{"capture_writers"};
+  fs::path dir = scratch.path;
 };
 
 TEST(Y4MColour, KnownColoursGiveFullRangeBT601) {

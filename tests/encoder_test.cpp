@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "capture_encoder.h"
+#include "scratch.h"
 
 namespace {
 
@@ -118,10 +118,7 @@ TEST(EncoderArguments, AFileNameIsNeverReadAsAnOption) {
 
 // ---- whole captures through the real ffmpeg ----
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using fixtures::readFile;
 
 bool onPath(const char* program) {
   return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
@@ -130,14 +127,7 @@ bool onPath(const char* program) {
 // A fresh directory per test, where the commands run.
 class CaptureRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "velk-encoder-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    if (!dir.empty()) fs::remove_all(dir);
-  }
+  void SetUp() override { ASSERT_FALSE(dir.empty()); }
 
   // Runs a shell command in the directory; its standard output, or "(failed)".
   std::string shell(const std::string& command) const {
@@ -152,7 +142,8 @@ class CaptureRun : public ::testing::Test {
     return shell(prefix + " '" VELK_CAPTURE "' --quiet " + args) != "(failed)";
   }
 
-  fs::path dir;
+  fixtures::ScratchDir scratch{"encoder"};
+  fs::path dir = scratch.path;
 };
 
 class EncodedCapture : public CaptureRun {

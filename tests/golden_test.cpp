@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "golden.h"
+#include "scratch.h"
 #include "headless/headless.h"
 #include "imaging/img.h"
 #include "show/demo.h"
@@ -68,19 +69,6 @@ struct CaptureResult {
   uint64_t videoBytes = 0;
 };
 
-// A directory of its own that is removed again.
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = ::testing::TempDir() + "velk-golden-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path.empty()) fs::remove_all(path, ignored);
-  }
-};
-
 // Hashes every byte written into the open fifo until the capture has exited and
 // closed it; gives up (and kills it) after two minutes.
 void drainFifo(int fd, pid_t child, CaptureResult& result) {
@@ -117,7 +105,7 @@ void drainFifo(int fd, pid_t child, CaptureResult& result) {
 // the sound into a file, and hashes both.
 CaptureResult runCapture(const CaptureCase& test) {
   CaptureResult result;
-  TempDir dir;
+  fixtures::ScratchDir dir("golden");
   if (dir.path.empty()) return result;
   const std::string video = (dir.path / "video.y4m").string();
   const std::string wav = (dir.path / "sound.wav").string();

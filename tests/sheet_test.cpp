@@ -7,9 +7,10 @@
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
+
+#include "scratch.h"
 
 namespace {
 
@@ -17,12 +18,7 @@ namespace fs = std::filesystem;
 
 class Sheet : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "velk-sheet-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { ASSERT_FALSE(dir.empty()); }
 
   // Runs the sheet tool in the directory; its status, with its standard output in `out`.
   int run(const std::string& args, std::string* out) const {
@@ -31,8 +27,7 @@ class Sheet : public ::testing::Test {
     const std::string captured = dir.string() + ".out";
     const int raw = std::system(("cd '" + dir.string() + "' && '" VELK_SHEET "' " + args +
                                  " >'" + captured + "' 2>/dev/null").c_str());
-    std::ifstream in(captured, std::ios::binary);
-    *out = std::string(std::istreambuf_iterator<char>(in), {});
+    *out = fixtures::readFile(captured);
     fs::remove(captured);
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   }
@@ -41,7 +36,8 @@ class Sheet : public ::testing::Test {
     return size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
   }
 
-  fs::path dir;
+  fixtures::ScratchDir scratch{"sheet"};
+  fs::path dir = scratch.path;
 };
 
 TEST_F(Sheet, WritesTheSheetAndAnswersHelpWithoutAFile) {
