@@ -10,7 +10,8 @@ inline constexpr int32_t SINEMask = 1023;
 
 // Sine of index * 2 pi / 1024 scaled to 32766; the falling half is the rising half
 // mirrored, so from entry 256 on each value is the exact one of the entry before it.
-extern const std::array<int16_t, SINECount> SINETable;
+// Filled before any constructor of the program's own runs; read-only from then on.
+extern const std::array<int16_t, SINECount>& SINETable;
 
 // The sine and cosine of an angle in 1/1024 turns; only its low ten bits count. The
 // cosine is the sine a quarter turn on.
