@@ -8,6 +8,7 @@
 #include "bench_fixtures.h"
 #include "effects/lscroll.h"
 #include "foundation/random.h"
+#include "imaging/img.h"
 #include "platform/sdldpy.h"
 #include "show/demo.h"
 #include "show/scenes.h"
@@ -61,15 +62,34 @@ void BM_SDLDPYShowIMG(benchmark::State& state) {
 }
 BENCHMARK(BM_SDLDPYShowIMG);
 
-// The frame tail alone, without and with glow and blur: title, effects, showing,
-// fade, music.
-void BM_FrameTail(benchmark::State& state) {
-  startDemo();
-  setEffects(state, 0x404040u);
+// The frame tail alone on a still picture, without and with glow and blur: title,
+// effects, showing, fade, music. The fade takes nothing away, so every iteration
+// sees the picture the figure drew; the frame is black again afterwards.
+void frameTailOnPicture(benchmark::State& state) {
+  setEffects(state, 0);
   for (auto _ : state) frameTail(false);
   clearEffects();
+  IMGClear(demo.frame);
+}
+
+// The tail on a busy picture, every pixel lit: the most the effects can cost.
+void BM_FrameTail(benchmark::State& state) {
+  startDemo();
+  fillPicture(demo.frame->pixels, framePixels, 4);
+  frameTailOnPicture(state);
 }
 BENCHMARK(BM_FrameTail)->Arg(0)->Arg(1);
+
+// The tail on a picture like the show's: an objects-scene frame, lines on black.
+void BM_FrameTailShowLike(benchmark::State& state) {
+  startObjects();
+  IMGClear(demo.frame);
+  SceneObjectsMove();
+  SceneObjectsCollide();
+  SceneObjectsDraw();
+  frameTailOnPicture(state);
+}
+BENCHMARK(BM_FrameTailShowLike)->Arg(0)->Arg(1);
 
 // One words-scene frame: a new word every sixteenth frame, the title flash, the tail.
 void BM_FrameWords(benchmark::State& state) {

@@ -33,7 +33,19 @@ uint32_t randomPixel() {
   return (low & 7) == 0 ? value | 0x00FFFFFFu : value;
 }
 
-void fillRandom(IMG* image) { fixtures::fillRandom(image, randomPixel); }
+// Mostly black: a lit pixel in about 300 and a few with only the top byte set,
+// so that whole stretches of a row are black and stretches are lit.
+uint32_t sparsePixel() {
+  const auto draw = static_cast<uint32_t>(velk::rand()) % 300;
+  if (draw == 0) return randomPixel();
+  return draw < 4 ? 0xC5000000u : 0u;
+}
+
+// The pictures every fast form is checked on: busy (every pixel random) and sparse.
+using Fill = uint32_t (*)();
+constexpr std::pair<const char*, Fill> fills[] = {{"busy", randomPixel}, {"sparse", sparsePixel}};
+
+void fillRandom(IMG* image, Fill pixel = randomPixel) { fixtures::fillRandom(image, pixel); }
 
 using fixtures::pixelsOf;
 
@@ -128,14 +140,16 @@ TEST(Imgfx, FiltersMatchThePlainFormOnRandomImages) {
                                                {20, 2}, {34, 2}, {35, 3}, {256, 256}};
   constexpr int32_t shifts[] = {-1, 3, -1, 0, 1, 2, 4, 5, 6, 7, 8, 9, 31};
   for (const auto& [width, height] : sizes) {
-    for (uint32_t seed = 1; seed <= 26; ++seed) {
+    for (uint32_t seed = 1; seed <= 52; ++seed) {
       const int32_t shift = shifts[seed % 13];
-      SCOPED_TRACE(testing::Message() << width << " x " << height << ", seed " << seed << ", shift " << shift);
+      const auto& [picture, pixel] = fills[seed % 2];
+      SCOPED_TRACE(testing::Message() << width << " x " << height << ", " << picture << ", seed " << seed
+                                      << ", shift " << shift);
       velk::srand(seed);
       Image source(width, height);
       Image fast(width, height);
       Image plain(width, height);
-      fillRandom(source.img);
+      fillRandom(source.img, pixel);
       fillRandom(fast.img);
       IMGCopyPixels(fast.img, plain.img);
       const std::vector<uint32_t> before = pixelsOf(source.img);
@@ -149,21 +163,22 @@ TEST(Imgfx, FiltersMatchThePlainFormOnRandomImages) {
 }
 
 TEST(Imgfx, OnePassGlowBlurMatchesTheTwoPasses) {
-  // From 2049 pixels on a row is too wide for the one-pass form's row buffer.
   const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {2, 3}, {3, 1},  {4, 2},   {5, 5},    {7, 2},
                                                {8, 3}, {11, 4}, {12, 1}, {13, 3}, {17, 2},   {18, 3},
                                                {19, 2}, {33, 2}, {256, 256}, {2048, 2}, {2051, 2}};
   constexpr int32_t shifts[] = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 31};
   for (const auto& [width, height] : sizes) {
-    for (uint32_t seed = 1; seed <= 22; ++seed) {
+    for (uint32_t seed = 1; seed <= 44; ++seed) {
       const int32_t shift = shifts[seed % 11];
-      SCOPED_TRACE(testing::Message() << width << " x " << height << ", seed " << seed << ", shift " << shift);
+      const auto& [picture, pixel] = fills[seed % 2];
+      SCOPED_TRACE(testing::Message() << width << " x " << height << ", " << picture << ", seed " << seed
+                                      << ", shift " << shift);
       velk::srand(seed);
       Image source(width, height);
       Image between(width, height);
       Image twoPasses(width, height);
       Image onePass(width, height);
-      fillRandom(source.img);
+      fillRandom(source.img, pixel);
       fillRandom(onePass.img);
       const std::vector<uint32_t> before = pixelsOf(source.img);
       IMGFXGlow(source.img, between.img, shift);

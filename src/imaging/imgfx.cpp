@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int32_t maxShift = 8;   // a channel shifted right by 8 or more is 0
-constexpr int32_t wideRowLimit = 2048;  // the widest row the one-pass form buffers
 constexpr uint32_t redBlue = 0x00FF00FFu;
 constexpr uint32_t green = 0x0000FF00u;
 constexpr uint32_t channel = 0xFFu;
@@ -94,8 +93,9 @@ struct Glow {
 
   // Filters the row with AVX-512 where the processor has it and the four shifted
   // neighbours fit one byte (from shift 2 on); false when not.
+  bool wide() const { return shift >= 2 && IMGFXWideReady(); }
   bool wideRow(const uint32_t* source, uint32_t* destination, int32_t width) const {
-    if (shift < 2 || !IMGFXWideReady()) return false;
+    if (!wide()) return false;
     IMGFXWideGlowRow(source, destination, width, shift);
     return true;
   }
@@ -261,17 +261,18 @@ void filterImage(const IMG* source, IMG* destination, const Filter& filter) {
 
 // The blur of the glow, row by row: each row glowed and blurred while it is still
 // in the cache, which gives the pixels of the two passes through an image between
-// them. The AVX-512 forms glow into a row buffer of their own, since they cannot
-// filter in place; the others glow into the destination's row and blur it there.
+// them. The AVX-512 form does both in one stream over the row; the others glow
+// into the destination's row and blur it there.
 void glowBlurImage(const IMG* source, IMG* destination, const Glow& glow) {
   const auto width = static_cast<size_t>(source->width);
-  uint32_t glowed[wideRowLimit];
+  const bool wide = glow.wide();
   for (int32_t y = 0; y < source->height; ++y) {
     const size_t start = static_cast<size_t>(y) * width;
     uint32_t* row = destination->pixels + start;
-    if (source->width <= wideRowLimit && glow.wideRow(source->pixels + start, glowed, source->width) &&
-        Blur{}.wideRow(glowed, row, source->width))
+    if (wide) {
+      IMGFXWideGlowBlurRow(source->pixels + start, row, source->width, glow.shift);
       continue;
+    }
     filterRow(source->pixels + start, row, source->width, glow);
     filterRow(row, row, source->width, Blur{});
   }

@@ -1,21 +1,30 @@
-// IMGFXWIDE: glow and blur rows with AVX-512 bytes. The glow adds the four
-// shifted neighbours (each at most 63, so their sum fits a byte) and then the
-// centre with a saturating add, which is the clamp at 255. The blur
-// (a + b + 4c + d + e) / 8, rounded down, is built from averages of two bytes:
-// with h1 = (a + b) / 2 and h2 = (d + e) / 2 rounded down and r1, r2 the bits
-// they dropped, (a + b + d + e) / 4 = (h1 + h2 + (r1 & r2)) / 2 rounded down, and
-// the blur is that plus c, halved and rounded down; every step stays in a byte.
+// IMGFXWIDE: glow and blur rows with AVX-512 bytes, sixteen pixels to a register.
+// Each block of the row is loaded once, on its own boundary; the neighbours at
+// -2 .. +2 come from the blocks beside it with valignd, and both filters build
+// on sums of neighbouring pairs made once per block, so a row streams through a
+// few registers of blocks and the one-pass form needs no row between its filters.
+//
+// The glow adds the four shifted neighbours (each at most 63, so their sum fits
+// a byte) to the centre with saturation, the clamp at 255. The blur
+// (a + b + 4c + d + e) / 8, rounded down, is built from averages of two bytes.
+// vpavgb rounds up; on complemented bytes (255 - v) it gives the complement of
+// the average rounded down, so the blur works on the complement of its input
+// throughout: with h1 = (a + b) / 2 and h2 = (d + e) / 2 rounded down and r1, r2
+// the bits they dropped, (a + b + d + e) / 4 = (h1 + h2 + (r1 & r2)) / 2 rounded
+// down, and the blur is that plus c, halved and rounded down. The glow hands the
+// blur its complement directly: 255 - min(255, c + n) is 255 - c less n, saturated.
 
 #include "imaging/imgfxwide.h"
 
 #include "foundation/cpu.h"
 
-#include <type_traits>
-
 // Only on x86-64, where the processor is asked (the browser build's SSE2 forms are
 // WebAssembly SIMD, which has no AVX-512).
 #if defined(__SSE2__) && !defined(VELK_NO_SSE2) && defined(__GNUC__) && defined(__x86_64__)
 #define IMGFX_WIDE 1
+// g++ 12's AVX-512 intrinsics pass an undefined register as the unused merge
+// source and then warn that it may be used uninitialized.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #endif
 
@@ -35,58 +44,96 @@ WIDE inline __mmask16 inside(int32_t start, int32_t width) {
   return static_cast<__mmask16>(((1u << high) - 1u) & ~((1u << low) - 1u));
 }
 
-// Sixteen pixels from column start; under a mask those outside the row read as 0.
-template <bool masked>
-WIDE inline __m512i load(const uint32_t* row, int32_t start, int32_t width) {
-  if (!masked) return _mm512_loadu_si512(row + start);
-  return _mm512_maskz_loadu_epi32(inside(start, width), row + start);
-}
+// Each pixel's right neighbour: block's lanes 1..15, then next's lane 0.
+WIDE inline __m512i rightOf(__m512i block, __m512i next) { return _mm512_alignr_epi32(next, block, 1); }
+// Each pixel's second left neighbour: previous's lanes 14, 15, then block's 0..13.
+WIDE inline __m512i secondLeftOf(__m512i block, __m512i previous) { return _mm512_alignr_epi32(block, previous, 14); }
 
-// The pixels stored at column x, under a mask only those inside the row.
-template <bool masked>
-WIDE inline void store(uint32_t* row, int32_t x, int32_t width, __m512i block) {
-  if (!masked) _mm512_storeu_si512(row + x, block);
-  else _mm512_mask_storeu_epi32(row + x, inside(x, width), block);
-}
+WIDE inline __m512i complement(__m512i v) { return _mm512_ternarylogic_epi32(v, v, v, 0x55); }
 
-// The bytes' sum halved and rounded down: the rounded-up average less the bit
-// it added, which is also the bit the halving dropped.
-WIDE inline __m512i halfSum(__m512i a, __m512i b, __m512i& dropped, __m512i one) {
-  dropped = _mm512_and_si512(_mm512_xor_si512(a, b), one);
-  return _mm512_sub_epi8(_mm512_avg_epu8(a, b), dropped);
-}
+// The glow: takes source block j and gives the complement of glowed block j - 2
+// (its top bytes undefined). It keeps blocks j - 1 and j - 2 of the source, the
+// shifted block j - 1, and the pair sums t[x] + t[x + 1] of blocks j - 2 and j - 3.
+struct GlowStage {
+  __m128i count;
+  __m512i keep, source1, source2, shifted1, pairs2, pairs3;
 
-template <bool masked>
-WIDE inline __m512i glowBlock(const uint32_t* s, int32_t x, int32_t width, __m128i count, __m512i keep) {
-  const __m512i l2 = _mm512_and_si512(_mm512_srl_epi16(load<masked>(s, x - 2, width), count), keep);
-  const __m512i l1 = _mm512_and_si512(_mm512_srl_epi16(load<masked>(s, x - 1, width), count), keep);
-  const __m512i r1 = _mm512_and_si512(_mm512_srl_epi16(load<masked>(s, x + 1, width), count), keep);
-  const __m512i r2 = _mm512_and_si512(_mm512_srl_epi16(load<masked>(s, x + 2, width), count), keep);
-  const __m512i sides = _mm512_add_epi8(_mm512_add_epi8(l2, l1), _mm512_add_epi8(r1, r2));
-  return _mm512_and_si512(_mm512_adds_epu8(load<masked>(s, x, width), sides), _mm512_set1_epi32(0x00FFFFFF));
-}
+  // Black before the row.
+  WIDE explicit GlowStage(int32_t shift)
+      : count(_mm_cvtsi32_si128(shift)), keep(_mm512_set1_epi8(static_cast<char>(0xFF >> shift))),
+        source1(_mm512_setzero_si512()), source2(source1), shifted1(source1), pairs2(source1), pairs3(source1) {}
 
-template <bool masked>
-WIDE inline __m512i blurBlock(const uint32_t* s, int32_t x, int32_t width) {
-  const __m512i one = _mm512_set1_epi8(1);
-  __m512i r1;
-  __m512i r2;
-  __m512i dropped;
-  const __m512i h1 = halfSum(load<masked>(s, x - 2, width), load<masked>(s, x - 1, width), r1, one);
-  const __m512i h2 = halfSum(load<masked>(s, x + 1, width), load<masked>(s, x + 2, width), r2, one);
-  // The average of h1 and h2 rounds up; it stays so only where r1 & r2 is 1.
-  const __m512i odd = _mm512_and_si512(_mm512_xor_si512(h1, h2), _mm512_xor_si512(_mm512_and_si512(r1, r2), one));
-  const __m512i quarter = _mm512_sub_epi8(_mm512_avg_epu8(h1, h2), odd);
-  return _mm512_and_si512(halfSum(quarter, load<masked>(s, x, width), dropped, one), _mm512_set1_epi32(0x00FFFFFF));
-}
+  WIDE inline __m512i next(__m512i source) {
+    const __m512i shifted = _mm512_and_si512(_mm512_srl_epi16(source, count), keep);
+    const __m512i pairs1 = _mm512_add_epi8(shifted1, rightOf(shifted1, shifted));
+    // t[x-2] + t[x-1] + t[x+1] + t[x+2] as the pair at x - 2 and the pair at x + 1.
+    const __m512i sides = _mm512_add_epi8(secondLeftOf(pairs2, pairs3), rightOf(pairs2, pairs1));
+    const __m512i glowed = _mm512_subs_epu8(complement(source2), sides);
+    source2 = source1;
+    source1 = source;
+    shifted1 = shifted;
+    pairs3 = pairs2;
+    pairs2 = pairs1;
+    return glowed;
+  }
+};
 
-// Walks a row in blocks: those that reach beyond either end under masks, the
-// others with plain loads and stores.
-template <typename Block>
-WIDE inline void walkRow(uint32_t* destination, int32_t width, const Block& block) {
-  for (int32_t x = 0; x < width; x += step) {
-    if (x >= 2 && x + step + 2 <= width) store<false>(destination, x, width, block(x, std::false_type{}));
-    else store<true>(destination, x, width, block(x, std::true_type{}));
+// The blur: takes the complement of block i and gives blurred block i - 2, top
+// bytes 0. It keeps complemented blocks i - 1 and i - 2, and for blocks i - 2 and
+// i - 3 the complemented pair averages h[x] = (v[x] + v[x + 1]) / 2 rounded down
+// and the bits they dropped.
+struct BlurStage {
+  __m512i one, colour, block1, block2, halves2, halves3, dropped2, dropped3;
+
+  // Black (complement all ones) before the row.
+  WIDE BlurStage()
+      : one(_mm512_set1_epi8(1)), colour(_mm512_set1_epi32(0x00FFFFFF)), block1(_mm512_set1_epi32(-1)),
+        block2(block1), halves2(block1), halves3(block1), dropped2(_mm512_setzero_si512()), dropped3(dropped2) {}
+
+  WIDE inline __m512i next(__m512i block) {
+    const __m512i right = rightOf(block1, block);
+    const __m512i halves1 = _mm512_avg_epu8(block1, right);
+    const __m512i dropped1 = _mm512_ternarylogic_epi32(block1, right, one, 0x28);  // (a ^ b) & 1
+    const __m512i h1 = secondLeftOf(halves2, halves3);
+    const __m512i r1 = secondLeftOf(dropped2, dropped3);
+    const __m512i h2 = rightOf(halves2, halves1);
+    const __m512i r2 = rightOf(dropped2, dropped1);
+    // The complemented quarter: the average of h1 and h2 rounded down, less one
+    // where it is odd and both dropped bits are 1 (then it rounds up).
+    const __m512i odd = _mm512_and_si512(_mm512_ternarylogic_epi32(h1, h2, r1, 0x28), r2);
+    const __m512i quarter = _mm512_sub_epi8(_mm512_avg_epu8(h1, h2), odd);
+    const __m512i blurred = _mm512_andnot_si512(_mm512_avg_epu8(quarter, block2), colour);
+    block2 = block1;
+    block1 = block;
+    halves3 = halves2;
+    halves2 = halves1;
+    dropped3 = dropped2;
+    dropped2 = dropped1;
+    return blurred;
+  }
+};
+
+// Streams a row through pass, which takes source block j at column x and gives
+// result block j - delay: the blocks beyond both ends read as black, those that
+// reach beyond the end load and store under a mask. What a pass keeps depends
+// on the last delay + 2 blocks at most, and black input gives black output, so
+// where those and the new block are all black (as is the black before the row)
+// the pass is skipped and its result stored as black.
+template <int32_t delay, typename Pass>
+WIDE inline void streamRow(const uint32_t* source, uint32_t* destination, int32_t width, Pass&& pass) {
+  const __m512i colour = _mm512_set1_epi32(0x00FFFFFF);
+  const int32_t blocks = (width + step - 1) / step;
+  int32_t black = delay + 2;  // black blocks in a row, those before the row counted
+  for (int32_t j = 0; j < blocks + delay; ++j) {
+    const int32_t x = j * step;
+    const __m512i block = width - x >= step ? _mm512_loadu_si512(source + x)
+                                            : _mm512_maskz_loadu_epi32(inside(x, width), source + x);
+    black = _mm512_test_epi32_mask(block, colour) == 0 ? black + 1 : 0;
+    const __m512i result = black > delay + 2 ? _mm512_setzero_si512() : pass(block, x);
+    const int32_t out = x - delay * step;
+    if (out < 0) continue;
+    if (width - out >= step) _mm512_storeu_si512(destination + out, result);
+    else _mm512_mask_storeu_epi32(destination + out, inside(out, width), result);
   }
 }
 
@@ -95,16 +142,30 @@ WIDE inline void walkRow(uint32_t* destination, int32_t width, const Block& bloc
 bool IMGFXWideReady() { return CPUHasAVX512BW(); }
 
 WIDE void IMGFXWideGlowRow(const uint32_t* source, uint32_t* destination, int32_t width, int32_t shift) {
-  const __m128i count = _mm_cvtsi32_si128(shift);
-  const __m512i keep = _mm512_set1_epi8(static_cast<char>(0xFF >> shift));
-  walkRow(destination, width, [&](int32_t x, auto masked) WIDE {
-    return glowBlock<decltype(masked)::value>(source, x, width, count, keep);
+  GlowStage glow(shift);
+  const __m512i colour = _mm512_set1_epi32(0x00FFFFFF);
+  streamRow<2>(source, destination, width, [&](__m512i block, int32_t) WIDE {
+    return _mm512_andnot_si512(glow.next(block), colour);
   });
 }
 
 WIDE void IMGFXWideBlurRow(const uint32_t* source, uint32_t* destination, int32_t width) {
-  walkRow(destination, width, [&](int32_t x, auto masked) WIDE {
-    return blurBlock<decltype(masked)::value>(source, x, width);
+  BlurStage blur;
+  streamRow<2>(source, destination, width, [&](__m512i block, int32_t) WIDE {
+    return blur.next(complement(block));
+  });
+}
+
+WIDE void IMGFXWideGlowBlurRow(const uint32_t* source, uint32_t* destination, int32_t width, int32_t shift) {
+  GlowStage glow(shift);
+  BlurStage blur;
+  const __m512i black = _mm512_set1_epi32(-1);  // complemented
+  streamRow<4>(source, destination, width, [&](__m512i block, int32_t x) WIDE {
+    __m512i glowed = glow.next(block);
+    // The glow of the black beyond either end is black again.
+    const int32_t at = x - 2 * step;
+    if (at < 0 || width - at < step) glowed = _mm512_mask_mov_epi32(black, inside(at, width), glowed);
+    return blur.next(glowed);
   });
 }
 
@@ -113,5 +174,6 @@ WIDE void IMGFXWideBlurRow(const uint32_t* source, uint32_t* destination, int32_
 bool IMGFXWideReady() { return false; }
 void IMGFXWideGlowRow(const uint32_t*, uint32_t*, int32_t, int32_t) {}
 void IMGFXWideBlurRow(const uint32_t*, uint32_t*, int32_t) {}
+void IMGFXWideGlowBlurRow(const uint32_t*, uint32_t*, int32_t, int32_t) {}
 
 #endif

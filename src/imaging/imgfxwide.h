@@ -1,8 +1,8 @@
 // IMGFXWIDE: the row filters of IMGFX with AVX-512, for processors that have it.
 // Each channel is worked as one byte, 64 at a time, in forms that give exactly the
-// pixels of the plain filters; the first and last blocks of a row load under a
-// mask, so the black beyond both ends reads as zeros and nothing beyond the end
-// is stored. Source and destination must be distinct rows.
+// pixels of the plain filters; a block that reaches beyond the end of a row loads
+// and stores under a mask, so the black beyond both ends reads as zeros and
+// nothing beyond the end is stored. Source and destination must be distinct rows.
 #pragma once
 
 #include <cstdint>
@@ -13,3 +13,5 @@ bool IMGFXWideReady();
 void IMGFXWideGlowRow(const uint32_t* source, uint32_t* destination, int32_t width, int32_t shift);
 // The blur.
 void IMGFXWideBlurRow(const uint32_t* source, uint32_t* destination, int32_t width);
+// The blur of the glow with a shift of 2 to 8, in one pass over the row.
+void IMGFXWideGlowBlurRow(const uint32_t* source, uint32_t* destination, int32_t width, int32_t shift);
