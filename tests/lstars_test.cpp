@@ -93,6 +93,41 @@ TEST(Lstars, StreakFollowsASlantedSpeedBackTwoFrames) {
   LSTARSFree(&field);
 }
 
+// The streaks drawn straight (vertical ones as column runs) against IMGLine from
+// the same ends, over fields with random speeds, upright and slanted, and stars
+// on, beyond and across every edge of images of a few sizes.
+TEST(Lstars, StreaksArePixelForPixelTheLinesFromTheSameEnds) {
+  uint32_t s = 7;
+  auto next = [&s](int32_t range) {
+    s = s * 1664525u + 1013904223u;
+    return static_cast<int32_t>((s >> 8) % static_cast<uint32_t>(range));
+  };
+  for (auto [w, h] : {std::pair{256, 256}, std::pair{37, 19}, std::pair{1, 5}}) {
+    for (int32_t trial = 0; trial < 40; ++trial) {
+      LSTARS* field = LSTARSNew();
+      LSTARSSetCount(field, 64);
+      field->speedX = trial % 4 == 0 ? (next(9) - 4) * pixel / 2 : 0;
+      field->speedY = (next(17) - 8) * pixel / (trial % 3 == 0 ? 2 : 1);
+      field->color = 0x010203u * static_cast<uint32_t>(trial + 1);
+      for (int32_t i = 0; i < 2 * field->count; i += 2) {
+        field->stars[i] = (next(w + 40) - 20) * pixel + next(2) * pixel / 2;
+        field->stars[i + 1] = (next(h + 40) - 20) * pixel;
+      }
+      fixtures::Image drawn(w, h);
+      fixtures::Image lines(w, h);
+      LSTARSDraw(field, drawn.img);
+      for (int32_t i = field->count - 1; i >= 0; --i) {
+        const int32_t x = field->stars[2 * i];
+        const int32_t y = field->stars[2 * i + 1];
+        IMGLine(lines.img, x >> 16, y >> 16, (x - 2 * field->speedX) >> 16, (y - 2 * field->speedY) >> 16,
+                field->color);
+      }
+      ASSERT_EQ(fixtures::pixelsOf(drawn.img), fixtures::pixelsOf(lines.img)) << w << "x" << h << " trial " << trial;
+      LSTARSFree(&field);
+    }
+  }
+}
+
 TEST(Lstars, MoveWrapsOnceTheWholeStreakHasLeft) {
   struct Case {
     const char* what;

@@ -41,6 +41,14 @@ SEG2D* segmentAt(const CSINE* curve, int32_t i) {
   return static_cast<SEG2D*>(LISTGet(curve->segments, i));
 }
 
+// The segments in the list's slots, read without LISTGet's checks: every slot up
+// to count holds one, as only newSegments fills the list.
+struct Segments {
+  void* const* items;
+  SEG2D* operator[](int32_t i) const { return static_cast<SEG2D*>(items[i]); }
+};
+Segments segmentsOf(const CSINE* curve) { return Segments{curve->segments->items}; }
+
 // Frees every segment of the list, last to first, then the list itself.
 void freeSegments(LIST** list) {
   for (int32_t i = (*list)->count - 1; i >= 0; --i) {
@@ -138,29 +146,37 @@ void CSINEUpdate(CSINE* curve) {
   curve->anglePhase = WRAPAdd(curve->anglePhase, curve->angleSpeed);
   int32_t a = curve->radiusPhase;
   int32_t b = curve->anglePhase;
-  int32_t centreX = WRAPAdd(curve->width >> 1, curve->x);
-  int32_t centreY = WRAPAdd(curve->height >> 1, curve->y);
-  int32_t n = curve->segments->count;
+  const int32_t centreX = WRAPAdd(curve->width >> 1, curve->x);
+  const int32_t centreY = WRAPAdd(curve->height >> 1, curve->y);
+  const int32_t n = curve->segments->count;
+  const Segments segments = segmentsOf(curve);
   for (int32_t i = 0; i < n; ++i) {
-    int32_t r = WRAPAdd(curve->radius, scaled(SINESin(FIXEDWhole(a)), curve->radiusAmplitude));
-    VEC2D* point = segmentAt(curve, i)->start;
+    const int32_t r = WRAPAdd(curve->radius, scaled(SINESin(FIXEDWhole(a)), curve->radiusAmplitude));
+    VEC2D* point = segments[i]->start;
     point->x = WRAPAdd(centreX, scaled(SINESin(FIXEDWhole(b)), r));
     point->y = WRAPAdd(centreY, scaled(SINECos(FIXEDWhole(b)), r));
     a = WRAPAdd(a, curve->radiusStep);
     b = WRAPAdd(b, curve->angleStep);
+    if (i == 0) continue;
+    segments[i - 1]->end->x = point->x;
+    segments[i - 1]->end->y = point->y;
   }
-  for (int32_t i = 0; i < n; ++i) {
-    const VEC2D* next = segmentAt(curve, i + 1 < n ? i + 1 : i)->start;
-    VEC2D* end = segmentAt(curve, i)->end;
-    end->x = next->x;
-    end->y = next->y;
-  }
+  if (n == 0) return;
+  const SEG2D* last = segments[n - 1];
+  last->end->x = last->start->x;
+  last->end->y = last->start->y;
 }
 
+// Draws each segment from its start to its end in the start's colour.
 void CSINEDrawCurve(CSINE* curve, IMG* image) {
   if (curve == nullptr || curve->segments == nullptr) { CSINEError(); return; }
   if (image == nullptr) { CSINEError(); return; }
-  for (int32_t i = curve->segments->count - 1; i >= 0; --i) SEG2DDraw(segmentAt(curve, i), image);
+  const Segments segments = segmentsOf(curve);
+  for (int32_t i = curve->segments->count - 1; i >= 0; --i) {
+    const VEC2D* a = segments[i]->start;
+    const VEC2D* b = segments[i]->end;
+    IMGLine(image, a->x, a->y, b->x, b->y, a->color);
+  }
 }
 
 // Draws spokes from the image centre to every segment's end, last segment first.
@@ -168,11 +184,15 @@ void CSINEDrawCurve(CSINE* curve, IMG* image) {
 void CSINEDrawRadials(CSINE* curve, IMG* image) {
   if (curve == nullptr || curve->segments == nullptr) { CSINEError(); return; }
   if (image == nullptr) { CSINEError(); return; }
+  const int32_t cx = image->width / 2;
+  const int32_t cy = image->height / 2;
+  const Segments segments = segmentsOf(curve);
   for (int32_t i = curve->segments->count - 1; i >= 0; --i) {
-    SEG2D* segment = segmentAt(curve, i);
-    segment->start->x = image->width / 2;
-    segment->start->y = image->height / 2;
-    SEG2DDraw(segment, image);
+    VEC2D* a = segments[i]->start;
+    const VEC2D* b = segments[i]->end;
+    a->x = cx;
+    a->y = cy;
+    IMGLine(image, cx, cy, b->x, b->y, a->color);
   }
 }
 

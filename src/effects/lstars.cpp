@@ -32,6 +32,25 @@ int32_t wrap(int32_t position, int32_t size, int32_t margin) {
   return position;
 }
 
+// Draws the streak as IMGLine draws it. A vertical one of two steps or more is
+// one column run, end to end (the line's minor coordinate never moves when its
+// difference is 0 and its error starts at 1 or more), so it is stored directly,
+// clipped to the image; shorter or slanted streaks take IMGLine.
+void streak(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
+  const int64_t dy = int64_t{y1} - y0;
+  if (x0 != x1 || (dy > -2 && dy < 2) || image->pixels == nullptr) {
+    IMGLine(image, x0, y0, x1, y1, color);
+    return;
+  }
+  if (static_cast<uint32_t>(x0) >= static_cast<uint32_t>(image->width)) return;
+  const int32_t top = dy < 0 ? (y1 > 0 ? y1 : 0) : (y0 > 0 ? y0 : 0);
+  const int32_t bottom = dy < 0 ? y0 : y1;
+  const int32_t last = bottom < image->height ? bottom : image->height - 1;
+  const auto width = static_cast<size_t>(image->width);
+  uint32_t* p = image->pixels + x0;
+  for (int32_t y = top; y <= last; ++y) p[static_cast<size_t>(y) * width] = color;
+}
+
 // True when the field can place stars: it has a star array and a non-empty area.
 bool canScatter(const LSTARS* field) {
   return field != nullptr && field->stars != nullptr && field->width > 0 && field->height > 0;
@@ -107,8 +126,8 @@ void LSTARSDraw(LSTARS* field, IMG* image) {
   for (int32_t i = field->count - 1; i >= 0; --i) {
     int32_t x = field->stars[2 * i];
     int32_t y = field->stars[2 * i + 1];
-    IMGLine(image, FIXEDWhole(x), FIXEDWhole(y), FIXEDWhole(WRAPSub(x, backX)),
-            FIXEDWhole(WRAPSub(y, backY)), field->color);
+    streak(image, FIXEDWhole(x), FIXEDWhole(y), FIXEDWhole(WRAPSub(x, backX)),
+           FIXEDWhole(WRAPSub(y, backY)), field->color);
   }
 }
 
