@@ -60,10 +60,11 @@ uint8_t* startUpBuffer(int which) {
 
 void startDemo() {
   static bool started = false;
-  if (started) return;
+  if (started) releaseDemo();
   HEADLESSReset();
   SDL_Init(SDL_INIT_NOPARACHUTE);
   DemoInit();
+  velk::srand(DemoSeed);
   started = true;
 }
 

@@ -15,6 +15,10 @@ namespace bench {
 constexpr int32_t side = 256;
 constexpr size_t framePixels = static_cast<size_t>(side) * side;
 constexpr size_t frameBytes = framePixels * sizeof(uint32_t);
+// The frames every repetition of a scene or frame figure measures. The show
+// starts afresh for each repetition, so every repetition of every run measures
+// the same frames of it.
+constexpr benchmark::IterationCount frames = 64;
 
 // Fills count pixels with a picture whose every channel is busy, from a generator
 // of its own so that the show's generator is left alone.
@@ -33,7 +37,8 @@ Images& images();
 // images' buffers are made; the floor copies between two of them.
 uint8_t* startUpBuffer(int which);
 
-// Starts the show's shared objects once, as the capture tool does.
+// Starts the show's shared objects as the capture tool does, after freeing those
+// of an earlier start, with the generator at the show's seed.
 void startDemo();
 // Frees every object DemoInit made and closes the back end's devices.
 void releaseDemo();

@@ -21,7 +21,7 @@ void BM_SceneObjectsMove(benchmark::State& state) {
   startObjects();
   for (auto _ : state) SceneObjectsMove();
 }
-BENCHMARK(BM_SceneObjectsMove);
+BENCHMARK(BM_SceneObjectsMove)->Iterations(frames);
 
 // The contact test of all 8128 pairs of one frame's copies.
 void BM_SceneObjectsCollide(benchmark::State& state) {
@@ -29,7 +29,7 @@ void BM_SceneObjectsCollide(benchmark::State& state) {
   SceneObjectsMove();
   for (auto _ : state) SceneObjectsCollide();
 }
-BENCHMARK(BM_SceneObjectsCollide);
+BENCHMARK(BM_SceneObjectsCollide)->Iterations(frames);
 
 // The 128 copies of one frame drawn as stored.
 void BM_SceneObjectsDraw(benchmark::State& state) {
@@ -41,7 +41,7 @@ void BM_SceneObjectsDraw(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_SceneObjectsDraw);
+BENCHMARK(BM_SceneObjectsDraw)->Iterations(frames);
 
 // The objects scene's own work of one frame: move, collide, draw.
 void BM_SceneObjectsWork(benchmark::State& state) {
@@ -53,7 +53,7 @@ void BM_SceneObjectsWork(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_SceneObjectsWork);
+BENCHMARK(BM_SceneObjectsWork)->Iterations(frames);
 
 // The showing of one frame: the blit to the back end's screen.
 void BM_SDLDPYShowIMG(benchmark::State& state) {
@@ -78,7 +78,7 @@ void BM_FrameTail(benchmark::State& state) {
   fillPicture(demo.frame->pixels, framePixels, 4);
   frameTailOnPicture(state);
 }
-BENCHMARK(BM_FrameTail)->Arg(0)->Arg(1);
+BENCHMARK(BM_FrameTail)->Iterations(frames)->Arg(0)->Arg(1);
 
 // The tail on a picture like the show's: an objects-scene frame, lines on black.
 void BM_FrameTailShowLike(benchmark::State& state) {
@@ -89,7 +89,7 @@ void BM_FrameTailShowLike(benchmark::State& state) {
   SceneObjectsDraw();
   frameTailOnPicture(state);
 }
-BENCHMARK(BM_FrameTailShowLike)->Arg(0)->Arg(1);
+BENCHMARK(BM_FrameTailShowLike)->Iterations(frames)->Arg(0)->Arg(1);
 
 // One words-scene frame: a new word every sixteenth frame, the title flash, the tail.
 void BM_FrameWords(benchmark::State& state) {
@@ -103,7 +103,7 @@ void BM_FrameWords(benchmark::State& state) {
   }
   clearEffects();
 }
-BENCHMARK(BM_FrameWords)->Arg(0)->Arg(1);
+BENCHMARK(BM_FrameWords)->Iterations(frames)->Arg(0)->Arg(1);
 
 // One objects-scene frame, without and with glow and blur: its own work and the tail.
 void BM_FrameObjects(benchmark::State& state) {
@@ -117,7 +117,7 @@ void BM_FrameObjects(benchmark::State& state) {
   }
   clearEffects();
 }
-BENCHMARK(BM_FrameObjects)->Arg(0)->Arg(1);
+BENCHMARK(BM_FrameObjects)->Iterations(frames)->Arg(0)->Arg(1);
 
 // Sets the scrollers scene up with the given glyph scale: the first seed from the
 // show's own on whose draws the set-up picks it.
@@ -142,7 +142,7 @@ void BM_FrameScrollers(benchmark::State& state) {
     frameTail(false);
   }
 }
-BENCHMARK(BM_FrameScrollers)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16);
+BENCHMARK(BM_FrameScrollers)->Iterations(frames)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16);
 
 // The scrollers scene at glyph scale 1 with glow and blur on.
 void BM_FrameScrollersEffects(benchmark::State& state) {
@@ -155,7 +155,7 @@ void BM_FrameScrollersEffects(benchmark::State& state) {
   }
   clearEffects();
 }
-BENCHMARK(BM_FrameScrollersEffects)->Arg(1);
+BENCHMARK(BM_FrameScrollersEffects)->Iterations(frames)->Arg(1);
 
 // One stars-scene frame, without and with glow and blur: the fields, the shape, the tail.
 void BM_FrameStars(benchmark::State& state) {
@@ -170,7 +170,7 @@ void BM_FrameStars(benchmark::State& state) {
   }
   clearEffects();
 }
-BENCHMARK(BM_FrameStars)->Arg(0)->Arg(1);
+BENCHMARK(BM_FrameStars)->Iterations(frames)->Arg(0)->Arg(1);
 
 // One curves-scene frame, drawn as lines (range 0) or as spokes (range 1), and
 // with glow and blur when range(1) is 1.
@@ -190,7 +190,7 @@ void BM_FrameCurves(benchmark::State& state) {
   demo.radials = 0;
   clearEffects();
 }
-BENCHMARK(BM_FrameCurves)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
+BENCHMARK(BM_FrameCurves)->Iterations(frames)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 
 // Start-up of every shared object on the headless back end, from nothing.
 void BM_DemoInit(benchmark::State& state) {

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and prints one table: for every figure the
-# minimum and the median time over repeated runs in random order, the spread of
-# the runs ((max - min) / median) and the median's ratio to the floor (a memcpy of
-# one 256 x 256 frame) measured in the same run, on the least busy core.
+# minimum and the median time over many short repetitions in random order, the
+# spread of the repetitions ((median - min) / median: how far a typical one sits
+# above the best) and the minimum's ratio to the floor's minimum (a memcpy of one
+# 256 x 256 frame, whose repetitions are interleaved with every other figure's
+# in the same run), on the least busy core. A scene or frame figure measures the
+# same 64 frames from a show started afresh in every repetition.
 #
-#   scripts/bench.sh [--repetitions N] [--min-time S]
+#   scripts/bench.sh [--runs N] [--repetitions N] [--min-time S]
 #   scripts/bench.sh --callgrind [--frames N]
 #   scripts/bench.sh --live [--seconds S]
 #
 # It warns when the floor's own spread exceeds 20 % (the machine was busy: run it
 # again), and fails when a copy between two images made after the heap was
 # shifted costs more than twice the floor (image buffers off their pages).
+# --runs N runs the whole table N times in a row and ends with each ratio's
+# largest disagreement between the runs ((max - min) / min) and a line that says
+# whether they all agree within 10 %.
 # --callgrind prints instead the instructions per frame of every scene (and of the
 # objects scene with glow and blur on), counted by callgrind in the capture tool
 # built for plain x86-64: a long capture less a short one, so that start-up and
@@ -24,8 +30,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode=time
-repetitions=9
-min_time=0.2
+runs=1
+repetitions=100
+min_time=0.005
 frames=600
 short=100
 seconds=30
@@ -34,14 +41,16 @@ while [ $# -gt 0 ]; do
     --callgrind) mode=callgrind ;;
     --live) mode=live ;;
     --seconds) seconds="$2"; shift ;;
+    --runs) runs="$2"; shift ;;
     --repetitions) repetitions="$2"; shift ;;
     --min-time) min_time="$2"; shift ;;
     --frames) frames="$2"; shift ;;
-    -h|--help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench.sh: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
   shift
 done
+case "$runs" in ''|*[!0-9]*|0) echo "bench.sh: --runs must be a whole number of at least 1" >&2; exit 2 ;; esac
 if [ "$frames" -le "$short" ] || [ "$frames" -gt 1000 ]; then
   echo "bench.sh: --frames must lie above $short and at most 1000 (the shortest scene)" >&2
   exit 2
@@ -167,64 +176,102 @@ fi
 bench="$build/bench/velk_bench"
 results=$(mktemp)
 stripped=$(mktemp)
-trap 'rm -f "$results" "$stripped"' EXIT
+ratios=$(mktemp)
+trap 'rm -f "$results" "$stripped" "$ratios"' EXIT
 strip -o "$stripped" "$build/velk7130"
 size=$(stat -c %s "$stripped")
 echo "velk7130 stripped: $size bytes"
 if [ "$size" -gt 65536 ]; then echo "bench.sh: WARNING: velk7130 stripped is over 64 KiB" >&2; fi
-"${pin[@]}" "$bench" --benchmark_repetitions="$repetitions" \
-  --benchmark_enable_random_interleaving=true --benchmark_min_time="$min_time" \
-  --benchmark_format=csv >"$results" 2>/dev/null
-# Every repetition's time in nanoseconds, in the order the suite lists its
-# figures; CSV columns are name, iterations, real time, cpu time, unit.
-"$bench" --benchmark_list_tests | awk -F, -v results="$results" '
-  function sortTimes(name, count,    i, j, t) {
-    for (i = 2; i <= count; ++i) {
-      t = runs[name, i]
-      for (j = i - 1; j >= 1 && runs[name, j] > t; --j) runs[name, j + 1] = runs[name, j]
-      runs[name, j + 1] = t
-    }
-  }
-  function median(name, count) {
-    return count % 2 ? runs[name, (count + 1) / 2] : (runs[name, count / 2] + runs[name, count / 2 + 1]) / 2
-  }
-  BEGIN {
-    while ((getline line < results) > 0) {
-      split(line, field, ",")
-      name = field[1]
-      gsub(/"/, "", name)
-      if (name !~ /^BM_/ || name ~ /_(mean|median|stddev|cv)$/) continue
-      scale = field[5] == "us" ? 1000 : field[5] == "ms" ? 1000000 : 1
-      runs[name, ++seen[name]] = field[3] * scale
-    }
-  }
-  { order[++count] = $1 }
-  END {
-    for (i = 1; i <= count; ++i) {
-      name = order[i]
-      if (!(name in seen)) { printf "bench.sh: no result for %s\n", name > "/dev/stderr"; failed = 1; continue }
-      sortTimes(name, seen[name])
-      low[name] = runs[name, 1]
-      mid[name] = median(name, seen[name])
-      spread[name] = (runs[name, seen[name]] - low[name]) / mid[name]
-    }
-    floor = mid["BM_Floor"]
-    printf "%-26s %12s %12s %8s %9s\n", "figure", "min ns", "median ns", "spread", "x floor"
-    for (i = 1; i <= count; ++i) {
-      name = order[i]
-      if (!(name in mid)) continue
-      shown = name
-      sub(/^BM_/, "", shown)
-      printf "%-26s %12.0f %12.0f %7.0f%% %9.2f\n", shown, low[name], mid[name], 100 * spread[name], mid[name] / floor
-    }
-    if (spread["BM_Floor"] > 0.2)
-      printf "bench.sh: WARNING: the floor spread %.0f %% over its runs; the machine was busy, the ratios are unsure\n", 100 * spread["BM_Floor"] > "/dev/stderr"
-    for (i = 1; i <= count; ++i) {
-      name = order[i]
-      if (name ~ /^BM_IMGCopyAfterHeap/ && mid[name] > 2 * floor) {
-        printf "bench.sh: FAIL: %s takes %.1f x the floor: image buffers are not a whole number of pages apart\n", name, mid[name] / floor > "/dev/stderr"
-        failed = 1
+failed=0
+for run in $(seq "$runs"); do
+  [ "$runs" -gt 1 ] && echo "run $run of $runs"
+  "${pin[@]}" "$bench" --benchmark_repetitions="$repetitions" \
+    --benchmark_enable_random_interleaving=true --benchmark_min_time="$min_time" \
+    --benchmark_min_warmup_time=0.02 --benchmark_format=csv >"$results" 2>/dev/null
+  # Every repetition's time in nanoseconds, in the order the suite lists its
+  # figures; CSV columns are name, iterations, real time, cpu time, unit. Each
+  # figure's ratio goes to the ratios file as "run name ratio".
+  "$bench" --benchmark_list_tests | awk -F, -v results="$results" -v run="$run" -v ratios="$ratios" '
+    function sortTimes(name, count,    i, j, t) {
+      for (i = 2; i <= count; ++i) {
+        t = runs[name, i]
+        for (j = i - 1; j >= 1 && runs[name, j] > t; --j) runs[name, j + 1] = runs[name, j]
+        runs[name, j + 1] = t
       }
     }
-    exit failed
-  }'
+    function median(name, count) {
+      return count % 2 ? runs[name, (count + 1) / 2] : (runs[name, count / 2] + runs[name, count / 2 + 1]) / 2
+    }
+    BEGIN {
+      while ((getline line < results) > 0) {
+        split(line, field, ",")
+        name = field[1]
+        gsub(/"/, "", name)
+        if (name !~ /^BM_/ || name ~ /_(mean|median|stddev|cv)$/) continue
+        scale = field[5] == "us" ? 1000 : field[5] == "ms" ? 1000000 : 1
+        runs[name, ++seen[name]] = field[3] * scale
+      }
+    }
+    { order[++count] = $1 }
+    END {
+      for (i = 1; i <= count; ++i) {
+        name = order[i]
+        if (!(name in seen)) { printf "bench.sh: no result for %s\n", name > "/dev/stderr"; failed = 1; continue }
+        sortTimes(name, seen[name])
+        low[name] = runs[name, 1]
+        mid[name] = median(name, seen[name])
+        spread[name] = (mid[name] - low[name]) / mid[name]
+      }
+      floor = low["BM_Floor"]
+      printf "%-26s %12s %12s %8s %9s\n", "figure", "min ns", "median ns", "spread", "x floor"
+      for (i = 1; i <= count; ++i) {
+        name = order[i]
+        if (!(name in mid)) continue
+        shown = name
+        sub(/^BM_/, "", shown)
+        sub(/\/iterations:[0-9]+$/, "", shown)
+        printf "%-26s %12.0f %12.0f %7.0f%% %9.2f\n", shown, low[name], mid[name], 100 * spread[name], low[name] / floor
+        printf "%d %s %.6f\n", run, shown, low[name] / floor >> ratios
+      }
+      if (spread["BM_Floor"] > 0.2)
+        printf "bench.sh: WARNING: the floor spread %.0f %% over its runs; the machine was busy, the ratios are unsure\n", 100 * spread["BM_Floor"] > "/dev/stderr"
+      for (i = 1; i <= count; ++i) {
+        name = order[i]
+        if (name ~ /^BM_IMGCopyAfterHeap/ && low[name] > 2 * floor) {
+          printf "bench.sh: FAIL: %s takes %.1f x the floor: image buffers are not a whole number of pages apart\n", name, low[name] / floor > "/dev/stderr"
+          failed = 1
+        }
+      }
+      exit failed
+    }' || failed=1
+done
+if [ "$runs" -gt 1 ]; then
+  # Each figure's ratios over the runs and their largest disagreement.
+  awk -v runs="$runs" '
+    { if (!($2 in first)) { first[$2] = $3; order[++count] = $2 } ratio[$2, $1] = $3 }
+    END {
+      printf "%-26s", "x floor in run"
+      for (r = 1; r <= runs; ++r) printf " %8d", r
+      printf " %9s\n", "disagree"
+      for (i = 1; i <= count; ++i) {
+        name = order[i]
+        lo = hi = first[name]
+        printf "%-26s", name
+        for (r = 1; r <= runs; ++r) {
+          v = ratio[name, r]
+          printf " %8.2f", v
+          if (v < lo) lo = v
+          if (v > hi) hi = v
+        }
+        d = (hi - lo) / lo
+        printf " %8.1f%%\n", 100 * d
+        if (d > worst || worstName == "") { worst = d; worstName = name }
+        if (d > 0.1) ++over
+      }
+      if (over == 0)
+        printf "bench.sh: the %d runs agree within 10 %% on every ratio (largest disagreement %.1f %%, %s)\n", runs, 100 * worst, worstName
+      else
+        printf "bench.sh: the %d runs do not agree within 10 %%: %d ratios differ by more (largest %.1f %%, %s)\n", runs, over, 100 * worst, worstName
+    }' "$ratios"
+fi
+exit "$failed"
