@@ -162,17 +162,21 @@ TEST(Imgfx, FiltersMatchThePlainFormOnRandomImages) {
   }
 }
 
+// The one pass against the glow and the blur as two passes, and with the fade in
+// it against IMGFade after them; clearing is the fade by 0x00FFFFFF.
 TEST(Imgfx, OnePassGlowBlurMatchesTheTwoPasses) {
   const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {2, 3}, {3, 1},  {4, 2},   {5, 5},    {7, 2},
                                                {8, 3}, {11, 4}, {12, 1}, {13, 3}, {17, 2},   {18, 3},
                                                {19, 2}, {33, 2}, {256, 256}, {2048, 2}, {2051, 2}};
   constexpr int32_t shifts[] = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 31};
+  constexpr uint32_t fades[] = {0x404040u, 0x00FFFFFFu, 0u, 0xFF030201u, 0x7F80FEu};
   for (const auto& [width, height] : sizes) {
     for (uint32_t seed = 1; seed <= 44; ++seed) {
       const int32_t shift = shifts[seed % 11];
+      const uint32_t fade = fades[seed % 5];
       const auto& [picture, pixel] = fills[seed % 2];
       SCOPED_TRACE(testing::Message() << width << " x " << height << ", " << picture << ", seed " << seed
-                                      << ", shift " << shift);
+                                      << ", shift " << shift << ", fade " << fade);
       velk::srand(seed);
       Image source(width, height);
       Image between(width, height);
@@ -186,6 +190,14 @@ TEST(Imgfx, OnePassGlowBlurMatchesTheTwoPasses) {
       IMGFXGlowBlur(source.img, onePass.img, shift);
       ASSERT_EQ(pixelsOf(onePass.img), pixelsOf(twoPasses.img));
       EXPECT_EQ(pixelsOf(source.img), before);
+
+      Image fadedAfter(width, height);
+      IMGCopyPixels(source.img, fadedAfter.img);
+      IMGFade(fadedAfter.img, fade);
+      fillRandom(onePass.img);
+      IMGFXGlowBlurFade(source.img, onePass.img, shift, fade);
+      ASSERT_EQ(pixelsOf(onePass.img), pixelsOf(twoPasses.img));
+      EXPECT_EQ(pixelsOf(source.img), pixelsOf(fadedAfter.img));
     }
   }
 }
@@ -243,6 +255,16 @@ TEST(ImgfxMisuse, EveryRefusedCallReportsOnceAndChangesNothing) {
       {"IMGFXGlowBlur of another size", [](State& s) {
          Image other(5, 2);
          IMGFXGlowBlur(other.img, s.destination.img, 3);
+       }},
+      {"IMGFXGlowBlurFade(null, destination, 3, fade)",
+       [](State& s) { IMGFXGlowBlurFade(nullptr, s.destination.img, 3, 0x404040u); }},
+      {"IMGFXGlowBlurFade(source, source, 3, fade)",
+       [](State& s) { IMGFXGlowBlurFade(s.source.img, s.source.img, 3, 0x404040u); }},
+      {"IMGFXGlowBlurFade(source, destination, -1, fade)",
+       [](State& s) { IMGFXGlowBlurFade(s.source.img, s.destination.img, -1, 0x404040u); }},
+      {"IMGFXGlowBlurFade of another size", [](State& s) {
+         Image other(5, 2);
+         IMGFXGlowBlurFade(other.img, s.destination.img, 3, 0x404040u);
        }},
   };
   misuse::expectRefused("IMGFX error\n", rows);

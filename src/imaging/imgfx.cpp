@@ -261,21 +261,33 @@ void filterImage(const IMG* source, IMG* destination, const Filter& filter) {
 
 // The blur of the glow, row by row: each row glowed and blurred while it is still
 // in the cache, which gives the pixels of the two passes through an image between
-// them. The AVX-512 form does both in one stream over the row; the others glow
-// into the destination's row and blur it there.
-void glowBlurImage(const IMG* source, IMG* destination, const Glow& glow) {
+// them. The AVX-512 form does both in one stream over the row, and fades the
+// source's row in it when faded is the source; the others glow into the
+// destination's row and blur it there, and fade the source after the last row.
+void glowBlurImage(const IMG* source, IMG* destination, const Glow& glow, IMG* faded, uint32_t fade) {
   const auto width = static_cast<size_t>(source->width);
   const bool wide = glow.wide();
   for (int32_t y = 0; y < source->height; ++y) {
     const size_t start = static_cast<size_t>(y) * width;
     uint32_t* row = destination->pixels + start;
     if (wide) {
-      IMGFXWideGlowBlurRow(source->pixels + start, row, source->width, glow.shift);
+      IMGFXWideGlowBlurRow(source->pixels + start, row, source->width, glow.shift,
+                           faded != nullptr ? faded->pixels + start : nullptr, fade);
       continue;
     }
     filterRow(source->pixels + start, row, source->width, glow);
     filterRow(row, row, source->width, Blur{});
   }
+  if (!wide && faded != nullptr) IMGFade(faded, fade);
+}
+
+// True (after reporting it) when the one pass cannot take these images or shift.
+bool glowBlurRefused(const IMG* source, const IMG* destination, int32_t shift) {
+  const bool refused = source == nullptr || destination == nullptr || source == destination ||
+                       source->pixels == nullptr || destination->pixels == nullptr ||
+                       source->width != destination->width || source->height != destination->height || shift < 0;
+  if (refused) IMGFXError();
+  return refused;
 }
 
 }  // namespace
@@ -297,11 +309,14 @@ void IMGFXGlow(const IMG* source, IMG* destination, int32_t shift) {
 
 // The glow with the shift, then the blur of that, in one pass over the images.
 void IMGFXGlowBlur(const IMG* source, IMG* destination, int32_t shift) {
-  if (source == nullptr || destination == nullptr || source == destination) { IMGFXError(); return; }
-  if (source->pixels == nullptr || destination->pixels == nullptr) { IMGFXError(); return; }
-  if (source->width != destination->width || source->height != destination->height) { IMGFXError(); return; }
-  if (shift < 0) { IMGFXError(); return; }
-  glowBlurImage(source, destination, Glow{shift < maxShift ? shift : maxShift});
+  if (glowBlurRefused(source, destination, shift)) return;
+  glowBlurImage(source, destination, Glow{shift < maxShift ? shift : maxShift}, nullptr, 0);
+}
+
+// The same with the source faded as it is read.
+void IMGFXGlowBlurFade(IMG* source, IMG* destination, int32_t shift, uint32_t fade) {
+  if (glowBlurRefused(source, destination, shift)) return;
+  glowBlurImage(source, destination, Glow{shift < maxShift ? shift : maxShift}, source, fade);
 }
 
 void IMGFXError() {

@@ -13,5 +13,8 @@ void IMGFXGlow(const IMG* source, IMG* destination, int32_t shift);
 // IMGFXBlur of the IMGFXGlow of the source, in one pass and without an image
 // between them; the two must be distinct images of the same size.
 void IMGFXGlowBlur(const IMG* source, IMG* destination, int32_t shift);
+// IMGFXGlowBlur, then IMGFade(source, fade), in the same pass where it can: each
+// part of the source is faded once it has been read (a fade of 0x00FFFFFF clears).
+void IMGFXGlowBlurFade(IMG* source, IMG* destination, int32_t shift, uint32_t fade);
 // Reports a misuse ("IMGFX error") when the module's error switch is on.
 void IMGFXError();

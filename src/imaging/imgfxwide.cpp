@@ -113,27 +113,24 @@ struct BlurStage {
   }
 };
 
+// Stores the block at column x of the row, under a mask where it reaches beyond the end.
+WIDE inline void store(uint32_t* row, int32_t x, int32_t width, __m512i block) {
+  if (width - x >= step) _mm512_storeu_si512(row + x, block);
+  else _mm512_mask_storeu_epi32(row + x, inside(x, width), block);
+}
+
 // Streams a row through pass, which takes source block j at column x and gives
 // result block j - delay: the blocks beyond both ends read as black, those that
-// reach beyond the end load and store under a mask. What a pass keeps depends
-// on the last delay + 2 blocks at most, and black input gives black output, so
-// where those and the new block are all black (as is the black before the row)
-// the pass is skipped and its result stored as black.
+// reach beyond the end load and store under a mask.
 template <int32_t delay, typename Pass>
 WIDE inline void streamRow(const uint32_t* source, uint32_t* destination, int32_t width, Pass&& pass) {
-  const __m512i colour = _mm512_set1_epi32(0x00FFFFFF);
   const int32_t blocks = (width + step - 1) / step;
-  int32_t black = delay + 2;  // black blocks in a row, those before the row counted
   for (int32_t j = 0; j < blocks + delay; ++j) {
     const int32_t x = j * step;
     const __m512i block = width - x >= step ? _mm512_loadu_si512(source + x)
                                             : _mm512_maskz_loadu_epi32(inside(x, width), source + x);
-    black = _mm512_test_epi32_mask(block, colour) == 0 ? black + 1 : 0;
-    const __m512i result = black > delay + 2 ? _mm512_setzero_si512() : pass(block, x);
-    const int32_t out = x - delay * step;
-    if (out < 0) continue;
-    if (width - out >= step) _mm512_storeu_si512(destination + out, result);
-    else _mm512_mask_storeu_epi32(destination + out, inside(out, width), result);
+    const __m512i result = pass(block, x);
+    if (x >= delay * step) store(destination, x - delay * step, width, result);
   }
 }
 
@@ -156,11 +153,15 @@ WIDE void IMGFXWideBlurRow(const uint32_t* source, uint32_t* destination, int32_
   });
 }
 
-WIDE void IMGFXWideGlowBlurRow(const uint32_t* source, uint32_t* destination, int32_t width, int32_t shift) {
+WIDE void IMGFXWideGlowBlurRow(const uint32_t* source, uint32_t* destination, int32_t width, int32_t shift,
+                               uint32_t* faded, uint32_t fade) {
   GlowStage glow(shift);
   BlurStage blur;
   const __m512i black = _mm512_set1_epi32(-1);  // complemented
+  // A saturating subtraction of 255 from the top byte makes it 0, as the fade does.
+  const __m512i fading = _mm512_set1_epi32(static_cast<int>(fade | 0xFF000000u));
   streamRow<4>(source, destination, width, [&](__m512i block, int32_t x) WIDE {
+    if (faded != nullptr && x < width) store(faded, x, width, _mm512_subs_epu8(block, fading));
     __m512i glowed = glow.next(block);
     // The glow of the black beyond either end is black again.
     const int32_t at = x - 2 * step;
@@ -174,6 +175,6 @@ WIDE void IMGFXWideGlowBlurRow(const uint32_t* source, uint32_t* destination, in
 bool IMGFXWideReady() { return false; }
 void IMGFXWideGlowRow(const uint32_t*, uint32_t*, int32_t, int32_t) {}
 void IMGFXWideBlurRow(const uint32_t*, uint32_t*, int32_t) {}
-void IMGFXWideGlowBlurRow(const uint32_t*, uint32_t*, int32_t, int32_t) {}
+void IMGFXWideGlowBlurRow(const uint32_t*, uint32_t*, int32_t, int32_t, uint32_t*, uint32_t) {}
 
 #endif

@@ -13,5 +13,8 @@ bool IMGFXWideReady();
 void IMGFXWideGlowRow(const uint32_t* source, uint32_t* destination, int32_t width, int32_t shift);
 // The blur.
 void IMGFXWideBlurRow(const uint32_t* source, uint32_t* destination, int32_t width);
-// The blur of the glow with a shift of 2 to 8, in one pass over the row.
-void IMGFXWideGlowBlurRow(const uint32_t* source, uint32_t* destination, int32_t width, int32_t shift);
+// The blur of the glow with a shift of 2 to 8, in one pass over the row; where
+// faded is not null, the source row faded by the colour (as IMGFade does) is
+// stored there too, each block once it has been read (faded may be the source).
+void IMGFXWideGlowBlurRow(const uint32_t* source, uint32_t* destination, int32_t width, int32_t shift,
+                          uint32_t* faded, uint32_t fade);

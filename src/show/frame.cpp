@@ -68,15 +68,18 @@ void DemoTitleFlash() {
 }
 
 // Glow and blur into the work images, show, then fade or clear the frame image.
-// Only the effects that are on run, each straight from the frame (both at once
-// in one pass); a work image is written in full whenever it is shown, so without
-// effects neither is touched.
+// Only the effects that are on run, each straight from the frame; a work image is
+// written in full whenever it is shown, so without effects neither is touched.
+// With both on, one pass makes the shown image and fades the frame as it reads
+// it: the frame is not what is shown, so fading it before the showing is unseen.
 void DemoPresent() {
   IMG* shown = demo.frame;
   if (demo.glow && demo.blur) {
-    IMGFXGlowBlur(demo.frame, demo.work2, 3);
-    shown = demo.work2;
-  } else if (demo.glow) {
+    IMGFXGlowBlurFade(demo.frame, demo.work2, 3, demo.fade ? demo.fadeColor : 0x00FFFFFFu);
+    SDLDPYShowIMG(demo.display, demo.work2);
+    return;
+  }
+  if (demo.glow) {
     IMGFXGlow(demo.frame, demo.work1, 3);
     shown = demo.work1;
   } else if (demo.blur) {
