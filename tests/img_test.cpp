@@ -318,15 +318,19 @@ TEST(Img, LineMatchesThePlainWalkOnRandomLines) {
   struct Range {
     int32_t width, height, spread, lines;
   };
+  // The short lines inside, at most 7 steps each way, are stored from a table of
+  // 16-bit steps, which rows of 32768 pixels would not fit.
   const Range ranges[] = {{9, 7, 12, 400},     {37, 23, 80, 400},     {256, 256, 700, 400},
-                          {256, 256, 120, 400}, {31, 17, 14, 400},     {64, 48, 300000, 60}};
+                          {256, 256, 120, 400}, {31, 17, 14, 400},     {64, 48, 300000, 60},
+                          {32767, 9, 10, 200},  {32768, 9, 10, 200}};
   velk::srand(7130);
   for (const Range& r : ranges) {
     Image fast(r.width, r.height);
     Image plain(r.width, r.height);
     for (int i = 0; i < r.lines; ++i) {
       int32_t v[4];
-      for (int32_t& c : v) c = static_cast<int32_t>(random32() % static_cast<uint32_t>(2 * r.spread + 1)) - r.spread + r.width / 2;
+      for (int32_t c = 0; c < 4; ++c)
+        v[c] = static_cast<int32_t>(random32() % static_cast<uint32_t>(2 * r.spread + 1)) - r.spread + (c % 2 ? r.height : r.width) / 2;
       // Now and then a line that runs along the image or ends on its border.
       if (i % 5 == 1) v[3] = v[1];
       if (i % 7 == 2) v[0] = 0;

@@ -1,7 +1,8 @@
 // IMG: the 32-bit software image every picture is drawn into. Whole-image
 // operations run over the buffer directly (the fade with SSE2 where it is there);
-// a line with both ends inside is stored without bounds tests, any other walks
-// only the stretch whose major coordinate lies inside the image.
+// a short line inside is stored from a table of its pixels' steps, a longer line
+// with both ends inside without bounds tests, and any other walks only the
+// stretch whose major coordinate lies inside the image.
 
 #include "imaging/img.h"
 
@@ -186,11 +187,55 @@ void walkLine(IMG* image, Walk walk, bool xMajor, uint32_t color) {
   }
 }
 
-// True when (x, y) lies inside the image; a negative coordinate wraps to a
-// value beyond any extent.
-bool inside(const IMG* image, int32_t x, int32_t y) {
-  return static_cast<uint32_t>(x) < static_cast<uint32_t>(image->width) &&
-         static_cast<uint32_t>(y) < static_cast<uint32_t>(image->height);
+// Every line whose two differences both lie below shortSide is one of 64 walks of
+// at most eight pixels, the same for every start and direction: for each walk the
+// x and y steps taken by each of its pixels, as int16 pairs, so that one multiply-add
+// by (x step, y step) gives the pixels' offsets from the start. A walk of fewer
+// pixels repeats its last one, which stores the same colour into it again.
+constexpr uint32_t shortSide = 8;
+struct ShortWalk {
+  int16_t steps[2 * shortSide];
+};
+ShortWalk shortWalks[shortSide][shortSide];  // by |dx| and |dy|
+
+// Takes the walks by the line's own step rule, before any drawing can happen; built
+// for size, as it runs once.
+__attribute__((constructor(101), cold)) void buildShortWalks() {
+  for (uint32_t adx = 0; adx < shortSide; ++adx) {
+    for (uint32_t ady = 0; ady < shortSide; ++ady) {
+      const bool xMajor = adx > ady;
+      Walk walk{0, 0, 1, 1, xMajor ? adx : ady, xMajor ? ady : adx, (xMajor ? adx : ady) >> 1};
+      int16_t* steps = shortWalks[adx][ady].steps;
+      for (uint32_t k = 0; k < shortSide; ++k) {
+        steps[2 * k] = static_cast<int16_t>(xMajor ? walk.major : walk.minor);
+        steps[2 * k + 1] = static_cast<int16_t>(xMajor ? walk.minor : walk.major);
+        if (k < walk.majorDiff) step(walk);
+      }
+    }
+  }
+}
+
+// Stores the eight pixels of a short walk from start, a step being stepX
+// along a row and stepY along a column (both fit 16 bits).
+void shortLine(uint32_t* start, const ShortWalk& walk, int32_t stepX, int32_t stepY, uint32_t color) {
+#if defined(IMG_SSE2) && !defined(__i386__)
+  const __m128i steps = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(stepY) << 16) | (static_cast<uint32_t>(stepX) & 0xFFFFu)));
+  const auto* pairs = reinterpret_cast<const __m128i*>(walk.steps);
+  const __m128i low = _mm_madd_epi16(_mm_loadu_si128(pairs), steps);
+  const __m128i high = _mm_madd_epi16(_mm_loadu_si128(pairs + 1), steps);
+  // Two offsets in each 64-bit half: the low one sign-extended, the high one shifted down.
+  const auto storeTwo = [&](__m128i offsets) {
+    const int64_t two = _mm_cvtsi128_si64(offsets);
+    start[static_cast<int32_t>(two)] = color;
+    start[two >> 32] = color;
+  };
+  storeTwo(low);
+  storeTwo(_mm_unpackhi_epi64(low, low));
+  storeTwo(high);
+  storeTwo(_mm_unpackhi_epi64(high, high));
+#else
+  for (uint32_t k = 0; k < shortSide; ++k) start[walk.steps[2 * k] * stepX + walk.steps[2 * k + 1] * stepY] = color;
+#endif
 }
 
 // The longest line drawn through the reciprocal below: n <= majorDiff (majorDiff
@@ -246,8 +291,30 @@ void lineClipped(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uin
   const int64_t sy = dy < 0 ? -1 : 1;
   const auto adx = static_cast<uint64_t>(dx * sx);
   const auto ady = static_cast<uint64_t>(dy * sy);
+  if ((adx | ady) < shortSide) {
+    const int16_t* steps = shortWalks[adx][ady].steps;
+    for (uint64_t k = 0; k <= (adx > ady ? adx : ady); ++k) plot(image, x0 + steps[2 * k] * sx, y0 + steps[2 * k + 1] * sy, color);
+    return;
+  }
   if (adx > ady) walkLine(image, Walk{x0, y0, sx, sy, adx, ady, static_cast<int64_t>(adx >> 1)}, true, color);
   else walkLine(image, Walk{y0, x0, sy, sx, ady, adx, static_cast<int64_t>(ady >> 1)}, false, color);
+}
+
+// The absolute value of a difference taken modulo 2^32.
+uint32_t magnitude(uint32_t difference) {
+  const auto sign = static_cast<uint32_t>(static_cast<int32_t>(difference) >> 31);
+  return (difference ^ sign) - sign;
+}
+
+// A line that is not short or not inside: kept out of IMGLine, so that the short
+// lines inside pay for none of its registers.
+__attribute__((noinline)) void lineOther(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
+  const auto width = static_cast<uint32_t>(image->width);
+  const auto height = static_cast<uint32_t>(image->height);
+  const bool inside = (static_cast<uint32_t>(x0) < width) & (static_cast<uint32_t>(x1) < width) &
+                      (static_cast<uint32_t>(y0) < height) & (static_cast<uint32_t>(y1) < height);
+  if (inside && lineInside(image, x0, y0, x1, y1, color)) return;
+  lineClipped(image, x0, y0, x1, y1, color);
 }
 
 }  // namespace
@@ -314,11 +381,25 @@ void IMGFade(IMG* image, uint32_t color) {
 
 // Draws a Bresenham line along the axis of the larger difference. The minor
 // coordinate steps once the error reaches 0, so the pixels depend on the direction.
-// A line with both ends inside can be neither rejected nor clipped.
+// A line with both ends inside can be neither rejected nor clipped; the test wraps
+// a negative coordinate to a value beyond any extent, and past it the differences
+// fit 32 bits.
 void IMGLine(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
   if (image == nullptr || image->pixels == nullptr) { IMGError(); return; }
-  if (inside(image, x0, y0) && inside(image, x1, y1) && lineInside(image, x0, y0, x1, y1, color)) return;
-  lineClipped(image, x0, y0, x1, y1, color);
+  const auto width = static_cast<uint32_t>(image->width);
+  const auto height = static_cast<uint32_t>(image->height);
+  const uint32_t adx = magnitude(static_cast<uint32_t>(x1) - static_cast<uint32_t>(x0));
+  const uint32_t ady = magnitude(static_cast<uint32_t>(y1) - static_cast<uint32_t>(y0));
+  // A one-step line along an axis also steps across it, to one past its end.
+  const uint32_t oneStep = adx + ady == 1 ? 1 : 0;
+  const bool shortInside = (static_cast<uint32_t>(x0) < width) & (static_cast<uint32_t>(x1) + (oneStep & ady) < width) &
+                           (static_cast<uint32_t>(y0) < height) & (static_cast<uint32_t>(y1) + (oneStep & adx) < height) &
+                           ((adx | ady) < shortSide) & (width <= INT16_MAX);
+  if (!shortInside) return lineOther(image, x0, y0, x1, y1, color);
+  const int32_t stepX = x1 < x0 ? -1 : 1;
+  const int32_t stepY = y1 < y0 ? -image->width : image->width;
+  uint32_t* start = image->pixels + static_cast<ptrdiff_t>(y0) * image->width + x0;
+  shortLine(start, shortWalks[adx][ady], stepX, stepY, color);
 }
 
 void IMGError() {

@@ -74,14 +74,15 @@ int32_t wrap(int32_t value, int32_t extent) {
 // around them all.
 void boxStrokes(int32_t i) {
   Flat& f = flat[i];
-  boxes[i] = BOX2DEmpty;
+  BOX2D all = BOX2DEmpty;  // kept apart from the stores into f.box, which could alias it
   for (int32_t k = 0; k < f.strokes; ++k) {
-    BOX2D box = BOX2DEmpty;
-    BOX2DAddPoint(box, f.world[2 * k].x, f.world[2 * k].y);
-    BOX2DAddPoint(box, f.world[2 * k + 1].x, f.world[2 * k + 1].y);
+    const VEC2D& a = f.world[2 * k];
+    const VEC2D& b = f.world[2 * k + 1];
+    const BOX2D box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     f.box[k] = box;
-    BOX2DAddBox(boxes[i], box);
+    BOX2DAddBox(all, box);
   }
+  boxes[i] = all;
 }
 
 // Takes the clone's points into its flat form; false when its points are not
@@ -236,10 +237,13 @@ void SceneObjectsCollide() {
   for (int32_t i = 0; i < objects; ++i) stale[i] = true;
 }
 
-// Draws every copy, last stroke first, in the highlight or the object's colour.
+// Draws every copy, last stroke first, in the highlight or the object's colour. A
+// copy whose box lies wholly beyond one edge of the frame is passed over: each of
+// its strokes has both ends beyond that edge, and IMGLine would reject them all.
 void SceneObjectsDraw() {
+  const BOX2D frame{0, 0, demo.frame->width - 1, demo.frame->height - 1};
   for (int32_t i = 0; i < objects; ++i) {
-    if (drawn[i] == nullptr) continue;
+    if (drawn[i] == nullptr || !BOX2DMeet(boxes[i], frame)) continue;
     const uint32_t color = lit[i] ? highlight : object[i]->color;
     const VEC2D* p = flat[i].world;
     for (int32_t k = flat[i].strokes - 1; k >= 0; --k)
