@@ -46,9 +46,10 @@ void streak(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t
   const int32_t top = dy < 0 ? (y1 > 0 ? y1 : 0) : (y0 > 0 ? y0 : 0);
   const int32_t bottom = dy < 0 ? y0 : y1;
   const int32_t last = bottom < image->height ? bottom : image->height - 1;
+  if (top > last) return;
   const auto width = static_cast<size_t>(image->width);
-  uint32_t* p = image->pixels + x0;
-  for (int32_t y = top; y <= last; ++y) p[static_cast<size_t>(y) * width] = color;
+  uint32_t* p = image->pixels + static_cast<size_t>(top) * width + static_cast<size_t>(x0);
+  for (int32_t y = top; y <= last; ++y, p += width) *p = color;
 }
 
 // True when the field can place stars: it has a star array and a non-empty area.
