@@ -29,7 +29,8 @@ void BM_SDLSNDCallback(benchmark::State& state) {
 }
 BENCHMARK(BM_SDLSNDCallback);
 
-// A music step that mixes a note (period 1), the step the music feed pays for.
+// A music step that mixes a note (period 1), the step the music feed pays for:
+// the same notes at the same places in every repetition, from a show started afresh.
 void BM_MUSICStep(benchmark::State& state) {
   startDemo();
   const int32_t period = demo.music->period;
@@ -37,7 +38,7 @@ void BM_MUSICStep(benchmark::State& state) {
   for (auto _ : state) MUSICStep(demo.music);
   demo.music->period = period;
 }
-BENCHMARK(BM_MUSICStep);
+BENCHMARK(BM_MUSICStep)->Iterations(frames);
 
 }  // namespace
 }  // namespace bench

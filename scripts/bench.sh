@@ -16,7 +16,7 @@
 # shifted costs more than twice the floor (image buffers off their pages).
 # --runs N runs the whole table N times in a row and ends with each ratio's
 # largest disagreement between the runs ((max - min) / min) and a line that says
-# whether they all agree within 10 %.
+# whether they all agree within 10 % (and in how many runs the floor warned).
 # --callgrind prints instead the instructions per frame of every scene (and of the
 # objects scene with glow and blur on), counted by callgrind in the capture tool
 # built for plain x86-64: a long capture less a short one, so that start-up and
@@ -233,8 +233,10 @@ for run in $(seq "$runs"); do
         printf "%-26s %12.0f %12.0f %7.0f%% %9.2f\n", shown, low[name], mid[name], 100 * spread[name], low[name] / floor
         printf "%d %s %.6f\n", run, shown, low[name] / floor >> ratios
       }
-      if (spread["BM_Floor"] > 0.2)
+      if (spread["BM_Floor"] > 0.2) {
         printf "bench.sh: WARNING: the floor spread %.0f %% over its runs; the machine was busy, the ratios are unsure\n", 100 * spread["BM_Floor"] > "/dev/stderr"
+        printf "%d !busy 0\n", run >> ratios
+      }
       for (i = 1; i <= count; ++i) {
         name = order[i]
         if (name ~ /^BM_IMGCopyAfterHeap/ && low[name] > 2 * floor) {
@@ -248,6 +250,7 @@ done
 if [ "$runs" -gt 1 ]; then
   # Each figure's ratios over the runs and their largest disagreement.
   awk -v runs="$runs" '
+    $2 == "!busy" { ++busy; next }
     { if (!($2 in first)) { first[$2] = $3; order[++count] = $2 } ratio[$2, $1] = $3 }
     END {
       printf "%-26s", "x floor in run"
@@ -268,10 +271,11 @@ if [ "$runs" -gt 1 ]; then
         if (d > worst || worstName == "") { worst = d; worstName = name }
         if (d > 0.1) ++over
       }
+      busyNote = busy ? sprintf("; the floor warned of a busy machine in %d of the %d runs", busy, runs) : ""
       if (over == 0)
-        printf "bench.sh: the %d runs agree within 10 %% on every ratio (largest disagreement %.1f %%, %s)\n", runs, 100 * worst, worstName
+        printf "bench.sh: the %d runs agree within 10 %% on every ratio (largest disagreement %.1f %%, %s)%s\n", runs, 100 * worst, worstName, busyNote
       else
-        printf "bench.sh: the %d runs do not agree within 10 %%: %d ratios differ by more (largest %.1f %%, %s)\n", runs, over, 100 * worst, worstName
+        printf "bench.sh: the %d runs do not agree within 10 %%: %d ratios differ by more (largest %.1f %%, %s)%s\n", runs, over, 100 * worst, worstName, busyNote
     }' "$ratios"
 fi
 exit "$failed"
