@@ -165,9 +165,11 @@ TEST(Imgfx, FiltersMatchThePlainFormOnRandomImages) {
 // The one pass against the glow and the blur as two passes, and with the fade in
 // it against IMGFade after them; clearing is the fade by 0x00FFFFFF.
 TEST(Imgfx, OnePassGlowBlurMatchesTheTwoPasses) {
-  const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {2, 3}, {3, 1},  {4, 2},   {5, 5},    {7, 2},
-                                               {8, 3}, {11, 4}, {12, 1}, {13, 3}, {17, 2},   {18, 3},
-                                               {19, 2}, {33, 2}, {256, 256}, {2048, 2}, {2051, 2}};
+  // Rows of whole blocks of 16 from 64 pixels on take a form of their own.
+  const std::pair<int32_t, int32_t> sizes[] = {{1, 1},   {2, 3},   {3, 1},   {4, 2},     {5, 5},    {7, 2},
+                                               {8, 3},   {11, 4},  {12, 1},  {13, 3},    {17, 2},   {18, 3},
+                                               {19, 2},  {33, 2},  {48, 2},  {64, 2},    {80, 3},   {256, 256},
+                                               {2048, 2}, {2051, 2}};
   constexpr int32_t shifts[] = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 31};
   constexpr uint32_t fades[] = {0x404040u, 0x00FFFFFFu, 0u, 0xFF030201u, 0x7F80FEu};
   for (const auto& [width, height] : sizes) {

@@ -155,13 +155,42 @@ WIDE void IMGFXWideBlurRow(const uint32_t* source, uint32_t* destination, int32_
 
 WIDE void IMGFXWideGlowBlurRow(const uint32_t* source, uint32_t* destination, int32_t width, int32_t shift,
                                uint32_t* faded, uint32_t fade) {
+  constexpr int32_t delay = 4;
   GlowStage glow(shift);
   BlurStage blur;
   const __m512i black = _mm512_set1_epi32(-1);  // complemented
   // A saturating subtraction of 255 from the top byte makes it 0, as the fade does.
   const __m512i fading = _mm512_set1_epi32(static_cast<int>(fade | 0xFF000000u));
+  // Without a fade the faded blocks go to the destination, whose every block is
+  // written again with its result later in the row.
+  uint32_t* fadeTo = faded != nullptr ? faded : destination;
+  const int32_t blocks = width / step;
+  if (width % step == 0 && blocks >= delay) {
+    // Rows of whole blocks stream in three plain parts: the first blocks only fill
+    // the stream, the middle ones give results, and black beyond the end gives
+    // the last; only the glow of the black beyond either end is set to black.
+#pragma GCC unroll 1
+    for (int32_t j = 0; j < delay; ++j) {
+      const __m512i block = _mm512_loadu_si512(source + j * step);
+      _mm512_storeu_si512(fadeTo + j * step, _mm512_subs_epu8(block, fading));
+      const __m512i glowed = glow.next(block);
+      blur.next(j < 2 ? black : glowed);
+    }
+#pragma GCC unroll 1
+    for (int32_t j = delay; j < blocks; ++j) {
+      const __m512i block = _mm512_loadu_si512(source + j * step);
+      _mm512_storeu_si512(fadeTo + j * step, _mm512_subs_epu8(block, fading));
+      _mm512_storeu_si512(destination + (j - delay) * step, blur.next(glow.next(block)));
+    }
+#pragma GCC unroll 1
+    for (int32_t j = blocks; j < blocks + delay; ++j) {
+      const __m512i glowed = glow.next(_mm512_setzero_si512());
+      _mm512_storeu_si512(destination + (j - delay) * step, blur.next(j - 2 >= blocks ? black : glowed));
+    }
+    return;
+  }
   streamRow<4>(source, destination, width, [&](__m512i block, int32_t x) WIDE {
-    if (faded != nullptr && x < width) store(faded, x, width, _mm512_subs_epu8(block, fading));
+    if (x < width) store(fadeTo, x, width, _mm512_subs_epu8(block, fading));
     __m512i glowed = glow.next(block);
     // The glow of the black beyond either end is black again.
     const int32_t at = x - 2 * step;
