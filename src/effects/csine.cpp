@@ -148,18 +148,28 @@ void CSINEUpdate(CSINE* curve) {
   int32_t b = curve->anglePhase;
   const int32_t centreX = WRAPAdd(curve->width >> 1, curve->x);
   const int32_t centreY = WRAPAdd(curve->height >> 1, curve->y);
+  // Read once: the points' stores never reach the curve's record.
+  const int32_t radius = curve->radius;
+  const int32_t amplitude = curve->radiusAmplitude;
+  const int32_t radiusStep = curve->radiusStep;
+  const int32_t angleStep = curve->angleStep;
   const int32_t n = curve->segments->count;
   const Segments segments = segmentsOf(curve);
+  VEC2D* before = nullptr;  // the end of the segment before, which copies this start
   for (int32_t i = 0; i < n; ++i) {
-    const int32_t r = WRAPAdd(curve->radius, scaled(SINESin(FIXEDWhole(a)), curve->radiusAmplitude));
-    VEC2D* point = segments[i]->start;
-    point->x = WRAPAdd(centreX, scaled(SINESin(FIXEDWhole(b)), r));
-    point->y = WRAPAdd(centreY, scaled(SINECos(FIXEDWhole(b)), r));
-    a = WRAPAdd(a, curve->radiusStep);
-    b = WRAPAdd(b, curve->angleStep);
-    if (i == 0) continue;
-    segments[i - 1]->end->x = point->x;
-    segments[i - 1]->end->y = point->y;
+    const int32_t r = WRAPAdd(radius, scaled(SINESin(FIXEDWhole(a)), amplitude));
+    const SEG2D* segment = segments[i];
+    const int32_t x = WRAPAdd(centreX, scaled(SINESin(FIXEDWhole(b)), r));
+    const int32_t y = WRAPAdd(centreY, scaled(SINECos(FIXEDWhole(b)), r));
+    segment->start->x = x;
+    segment->start->y = y;
+    if (before != nullptr) {
+      before->x = x;
+      before->y = y;
+    }
+    before = segment->end;
+    a = WRAPAdd(a, radiusStep);
+    b = WRAPAdd(b, angleStep);
   }
   if (n == 0) return;
   const SEG2D* last = segments[n - 1];

@@ -104,14 +104,19 @@ void LSTARSScatterOne(LSTARS* field, int32_t index) {
 }
 
 // Moves every star by the speed and wraps those whose streak has left the area.
+// The record's fields are read once: the stars' own array never overlaps them.
 void LSTARSMove(LSTARS* field) {
   if (field == nullptr || field->stars == nullptr) { LSTARSError(); return; }
-  int32_t marginX = margin(field->speedX);
-  int32_t marginY = margin(field->speedY);
-  for (int32_t i = 0; i < field->count; ++i) {
-    int32_t* star = field->stars + 2 * i;
-    star[0] = wrap(WRAPAdd(star[0], field->speedX), field->width, marginX);
-    star[1] = wrap(WRAPAdd(star[1], field->speedY), field->height, marginY);
+  const int32_t speedX = field->speedX;
+  const int32_t speedY = field->speedY;
+  const int32_t width = field->width;
+  const int32_t height = field->height;
+  const int32_t marginX = margin(speedX);
+  const int32_t marginY = margin(speedY);
+  int32_t* star = field->stars;
+  for (int32_t i = field->count; i > 0; --i, star += 2) {
+    star[0] = wrap(WRAPAdd(star[0], speedX), width, marginX);
+    star[1] = wrap(WRAPAdd(star[1], speedY), height, marginY);
   }
 }
 
@@ -122,13 +127,15 @@ void LSTARSDraw(LSTARS* field, IMG* image) {
   if (image == nullptr) { LSTARSError(); return; }
   field->width = image->width;
   field->height = image->height;
-  int32_t backX = WRAPAdd(field->speedX, field->speedX);
-  int32_t backY = WRAPAdd(field->speedY, field->speedY);
+  const int32_t backX = WRAPAdd(field->speedX, field->speedX);
+  const int32_t backY = WRAPAdd(field->speedY, field->speedY);
+  const uint32_t color = field->color;
+  const int32_t* stars = field->stars;
   for (int32_t i = field->count - 1; i >= 0; --i) {
-    int32_t x = field->stars[2 * i];
-    int32_t y = field->stars[2 * i + 1];
+    const int32_t x = stars[2 * i];
+    const int32_t y = stars[2 * i + 1];
     streak(image, FIXEDWhole(x), FIXEDWhole(y), FIXEDWhole(WRAPSub(x, backX)),
-           FIXEDWhole(WRAPSub(y, backY)), field->color);
+           FIXEDWhole(WRAPSub(y, backY)), color);
   }
 }
 
