@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "imaging/img.h"
 #include "foundation/list.h"
@@ -375,11 +376,20 @@ TEST(Obj2d, TransformAndDrawTransformedMatchThePlainOperationsOnRandomObjects) {
     for (int32_t y = 0; y < 128; ++y)
       for (int32_t x = 0; x < 128; ++x)
         ASSERT_EQ(IMGGetPixel(drawnFast, x, y), IMGGetPixel(drawnPlain, x, y)) << "round " << round;
+    // The arrays' form, from the points before the transform moves them.
+    const int32_t count = fast->points->count;
+    std::vector<int32_t> x(count), y(count), toX(count), toY(count);
+    for (int32_t i = 0; i < count; ++i) {
+      x[i] = pointAt(fast, i)->x;
+      y[i] = pointAt(fast, i)->y;
+    }
+    OBJ2DTransformXY(fast, x.data(), y.data(), toX.data(), toY.data(), count);
     OBJ2DTransform(fast);
     plainTransform(plain);
-    for (int32_t i = 0; i < fast->points->count; ++i) {
+    for (int32_t i = 0; i < count; ++i) {
       ASSERT_EQ(at(pointAt(fast, i)), at(pointAt(plain, i))) << "round " << round << ", point " << i;
       ASSERT_EQ(pointAt(fast, i)->color, pointAt(plain, i)->color);
+      ASSERT_EQ(std::make_pair(toX[i], toY[i]), at(pointAt(plain, i))) << "round " << round << ", point " << i;
     }
     OBJ2DFree(&fast);
     OBJ2DFree(&plain);
@@ -477,6 +487,11 @@ TEST(Obj2dMisuse, EveryRefusedCallReportsOnceAndChangesNothing) {
        }},
       {"OBJ2DClone(null)", [](State&) { EXPECT_EQ(OBJ2DClone(nullptr), nullptr); }},
       {"OBJ2DTransform(null)", [](State&) { OBJ2DTransform(nullptr); }},
+      {"OBJ2DTransformXY(null, ...)", [](State&) {
+         int32_t v = 0;
+         OBJ2DTransformXY(nullptr, &v, &v, &v, &v, 1);
+       }},
+      {"OBJ2DTransformXY(object, no arrays)", [](State& s) { OBJ2DTransformXY(s.object, nullptr, nullptr, nullptr, nullptr, 0); }},
       {"OBJ2DDraw(object, null)", [](State& s) { OBJ2DDraw(s.object, nullptr); }},
       {"OBJ2DDraw(null, image)", [](State& s) { OBJ2DDraw(nullptr, s.image); }},
       {"OBJ2DDrawTransformed(object, null)", [](State& s) { OBJ2DDrawTransformed(s.object, nullptr); }},

@@ -202,4 +202,24 @@ TEST(Box2d, EmptyBoxJoinsNothingAndMeetsNothing) {
   EXPECT_TRUE(BOX2DMeet(box, BOX2D{3, 7, 9, 9}));
 }
 
+// Each stroke's box whichever way it runs, up to the 32-bit limits, and the box
+// around them all; none gives the empty box.
+TEST(Box2d, StrokesGiveEachBoxAndTheirCover) {
+  const int32_t x0[] = {5, 9, INT32_MIN, 0};
+  const int32_t y0[] = {-3, 2, 4, INT32_MAX};
+  const int32_t x1[] = {1, 9, 7, 0};
+  const int32_t y1[] = {8, -6, 4, 0};
+  int32_t left[4], top[4], right[4], bottom[4];
+  const BOX2D all = BOX2DStrokes(x0, y0, x1, y1, 4, left, top, right, bottom);
+  const BOX2D expected[] = {{1, -3, 5, 8}, {9, -6, 9, 2}, {INT32_MIN, 4, 7, 4}, {0, 0, 0, INT32_MAX}};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ((std::pair{left[k], top[k]}), (std::pair{expected[k].left, expected[k].top})) << k;
+    EXPECT_EQ((std::pair{right[k], bottom[k]}), (std::pair{expected[k].right, expected[k].bottom})) << k;
+  }
+  EXPECT_EQ((std::pair{all.left, all.top}), (std::pair{INT32_MIN, -6}));
+  EXPECT_EQ((std::pair{all.right, all.bottom}), (std::pair{9, INT32_MAX}));
+  const BOX2D none = BOX2DStrokes(x0, y0, x1, y1, 0, left, top, right, bottom);
+  EXPECT_EQ((std::pair{none.left, none.right}), (std::pair{BOX2DEmpty.left, BOX2DEmpty.right}));
+}
+
 }  // namespace

@@ -28,16 +28,26 @@ VEC2D velocity[slots];
 int32_t spin[slots];
 
 // Each copy's strokes kept flat, so that moving, testing and drawing follow no
-// pointers: the centred shape's points (the ends of every stroke in order), this
-// frame's points in image coordinates, and the box of each stroke. A shape whose
-// points are not exactly its strokes' ends, or that has more strokes than kept,
-// gets no drawn copy.
-constexpr int32_t maxStrokes = 64;  // more than any built-in shape has
+// pointers, in arrays of coordinates taken four at a time: the centred shape's
+// stroke ends, this frame's in image coordinates, and the edges of each stroke's
+// box. Past the last stroke, up to a multiple of four, stroke 0 is
+// repeated, which changes no box. A shape whose points are not exactly its
+// strokes' ends, or that has more strokes than kept, gets no drawn copy.
+constexpr int32_t maxStrokes = 64;  // more than any built-in shape has, a multiple of 4
+// The starts at 0..padded-1, the ends at padded..2 padded-1.
+struct Ends {
+  int32_t x[2 * maxStrokes];
+  int32_t y[2 * maxStrokes];
+};
 struct Flat {
   int32_t strokes;
-  VEC2D local[2 * maxStrokes];
-  VEC2D world[2 * maxStrokes];
-  BOX2D box[maxStrokes];
+  int32_t padded;  // strokes rounded up to a multiple of four
+  Ends local;
+  Ends world;
+  int32_t left[maxStrokes];
+  int32_t top[maxStrokes];
+  int32_t right[maxStrokes];
+  int32_t bottom[maxStrokes];
 };
 Flat flat[objects];
 bool stale[slots];  // drawn[i] lags behind its flat form
@@ -74,33 +84,40 @@ int32_t wrap(int32_t value, int32_t extent) {
 // around them all.
 void boxStrokes(int32_t i) {
   Flat& f = flat[i];
-  BOX2D all = BOX2DEmpty;  // kept apart from the stores into f.box, which could alias it
-  for (int32_t k = 0; k < f.strokes; ++k) {
-    const VEC2D& a = f.world[2 * k];
-    const VEC2D& b = f.world[2 * k + 1];
-    const BOX2D box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-    f.box[k] = box;
-    BOX2DAddBox(all, box);
-  }
-  boxes[i] = all;
+  const Ends& w = f.world;
+  const int32_t p = f.padded;
+  boxes[i] = BOX2DStrokes(w.x, w.y, w.x + p, w.y + p, p, f.left, f.top, f.right, f.bottom);
 }
 
 // Takes the clone's points into its flat form; false when its points are not
 // exactly the ends of its strokes or there are too many strokes.
 bool flatten(int32_t i, const OBJ2D* copy) {
   const LIST* segments = copy->segments;
-  if (segments->count > maxStrokes || copy->points->count != 2 * segments->count) return false;
-  for (int32_t k = 0; k < segments->count; ++k) {
-    const auto* s = static_cast<const SEG2D*>(segments->items[k]);
+  const int32_t n = segments->count;
+  if (n > maxStrokes || copy->points->count != 2 * n) return false;
+  Flat& f = flat[i];
+  f.padded = (n + 3) & ~3;
+  for (int32_t k = 0; k < f.padded; ++k) {
+    const int32_t from = k < n ? k : 0;
+    const auto* s = static_cast<const SEG2D*>(segments->items[from]);
     if (s == nullptr || s->start == nullptr || s->end == nullptr) return false;
-    if (copy->points->items[2 * k] != s->start || copy->points->items[2 * k + 1] != s->end) return false;
-    flat[i].local[2 * k] = *s->start;
-    flat[i].local[2 * k + 1] = *s->end;
+    if (copy->points->items[2 * from] != s->start || copy->points->items[2 * from + 1] != s->end) return false;
+    f.local.x[k] = s->start->x;
+    f.local.y[k] = s->start->y;
+    f.local.x[f.padded + k] = s->end->x;
+    f.local.y[f.padded + k] = s->end->y;
   }
-  flat[i].strokes = segments->count;
-  std::copy_n(flat[i].local, 2 * flat[i].strokes, flat[i].world);
+  f.strokes = n;
+  f.world = f.local;
   boxStrokes(i);
   return true;
+}
+
+// Point k of copy i in the order of the copy's point list (start, end, start, ...).
+VEC2D worldPoint(int32_t i, int32_t k) {
+  const Flat& f = flat[i];
+  const int32_t at = (k & 1) * f.padded + (k >> 1);
+  return VEC2D{f.world.x[at], f.world.y[at], 0};
 }
 
 // Squared distance, wrapping like VEC2DSub and VEC2DLength2.
@@ -119,14 +136,15 @@ bool touch(int32_t i, int32_t j) {
   const int32_t fa = object[i]->farthest;
   const int32_t fb = object[j]->farthest;
   if (fa < 0 || fa >= 2 * a.strokes || fb < 0 || fb >= 2 * b.strokes) return false;
-  const auto ra = static_cast<uint32_t>(distance2(a.world[fa], *object[i]->position));
-  const auto rb = static_cast<uint32_t>(distance2(b.world[fb], *object[j]->position));
+  const auto ra = static_cast<uint32_t>(distance2(worldPoint(i, fa), *object[i]->position));
+  const auto rb = static_cast<uint32_t>(distance2(worldPoint(j, fb), *object[j]->position));
   const int32_t d = distance2(*object[i]->position, *object[j]->position);
   if (d > static_cast<int32_t>(ra + rb + ra * rb)) return false;
   for (int32_t s = 0; s < a.strokes; ++s) {
-    if (!BOX2DMeet(a.box[s], boxes[j])) continue;
+    const BOX2D box{a.left[s], a.top[s], a.right[s], a.bottom[s]};
+    if (!BOX2DMeet(box, boxes[j])) continue;
     for (int32_t t = 0; t < b.strokes; ++t)
-      if (BOX2DMeet(a.box[s], b.box[t])) return true;
+      if (BOX2DMeet(box, BOX2D{b.left[t], b.top[t], b.right[t], b.bottom[t]})) return true;
   }
   return false;
 }
@@ -205,7 +223,8 @@ void SceneObjectsMove() {
     shape->position->x = wrap(shape->position->x, DemoWidth);
     shape->position->y = wrap(shape->position->y, DemoHeight);
     shape->angle += spin[i];
-    OBJ2DTransformPoints(shape, flat[i].local, flat[i].world, 2 * flat[i].strokes);
+    Flat& f = flat[i];
+    OBJ2DTransformXY(shape, f.local.x, f.local.y, f.world.x, f.world.y, 2 * f.padded);
     boxStrokes(i);
     lit[i] = false;
     stale[i] = true;
@@ -245,9 +264,10 @@ void SceneObjectsDraw() {
   for (int32_t i = 0; i < objects; ++i) {
     if (drawn[i] == nullptr || !BOX2DMeet(boxes[i], frame)) continue;
     const uint32_t color = lit[i] ? highlight : object[i]->color;
-    const VEC2D* p = flat[i].world;
-    for (int32_t k = flat[i].strokes - 1; k >= 0; --k)
-      IMGLine(demo.frame, p[2 * k].x, p[2 * k].y, p[2 * k + 1].x, p[2 * k + 1].y, color);
+    const Flat& f = flat[i];
+    const int32_t* x = f.world.x;
+    const int32_t* y = f.world.y;
+    for (int32_t k = f.strokes - 1; k >= 0; --k) IMGLine(demo.frame, x[k], y[k], x[f.padded + k], y[f.padded + k], color);
   }
 }
 
@@ -260,8 +280,9 @@ const OBJ2D* SceneObjectsCopy(int32_t index) {
   if (moved) OBJ2DCopy(object[index], copy);
   for (int32_t k = 0; k < 2 * flat[index].strokes; ++k) {
     auto* p = static_cast<VEC2D*>(copy->points->items[k]);
-    p->x = flat[index].world[k].x;
-    p->y = flat[index].world[k].y;
+    const VEC2D world = worldPoint(index, k);
+    p->x = world.x;
+    p->y = world.y;
   }
   OBJ2DSetColor(copy, lit[index] ? highlight : object[index]->color);
   stale[index] = false;

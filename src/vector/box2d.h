@@ -50,6 +50,12 @@ inline bool BOX2DOfSegment(const SEG2D* segment, BOX2D& box) {
   return true;
 }
 
+// The boxes of count strokes from (x0[k], y0[k]) to (x1[k], y1[k]), edge by edge
+// into left, top, right and bottom; returns the box around them all (BOX2DEmpty
+// for none).
+BOX2D BOX2DStrokes(const int32_t* x0, const int32_t* y0, const int32_t* x1, const int32_t* y1, int32_t count,
+                   int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
+
 // True when a segment with both ends in list a and one in list b have meeting boxes:
 // the answer of testing every pair in list order, found without most of the pairs.
 bool BOX2DSegmentsMeet(const LIST* a, const LIST* b);

@@ -16,7 +16,23 @@
 #include "foundation/wrap.h"
 #include "foundation/report.h"
 
+// SSE2 where the compiler targets it (the browser's through WebAssembly SIMD).
+#if defined(__SSE2__) && !defined(VELK_NO_SSE2)
+#define OBJ2D_SSE2 1
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+#if defined(OBJ2D_SSE2)
+// The low 32 bits of each lane's product with factor, wrapping as WRAPMul does
+// (SSE2 multiplies only the even lanes, into 64 bits).
+__m128i multiply(__m128i v, __m128i factor) {
+  const __m128i even = _mm_mul_epu32(v, factor);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(v, 32), factor);
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)), _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+#endif
 
 // The point or segment at index, or null outside the list or for an empty entry.
 // A point index outside is no misuse (a farthest of -1 means none), so the list is
@@ -87,6 +103,15 @@ void transformPoint(VEC2D* p, const Transform& t) {
   }
   p->x = WRAPAdd(x, t.offset.x);
   p->y = WRAPAdd(y, t.offset.y);
+}
+
+// One point of OBJ2DTransformXY, kept out of line: past the last four there are
+// too few points to gain from the compiler's widened copy of the loop.
+__attribute__((noinline)) void transformOne(int32_t x, int32_t y, const Transform& t, int32_t& toX, int32_t& toY) {
+  VEC2D p{x, y, 0};
+  transformPoint(&p, t);
+  toX = p.x;
+  toY = p.y;
 }
 
 }  // namespace
@@ -213,15 +238,29 @@ void OBJ2DTransform(OBJ2D* object) {
   }
 }
 
-// The same transform as OBJ2DTransform, from one flat array into another, so that
-// a caller keeping its points in place of the object's pays for no pointers.
-void OBJ2DTransformPoints(const OBJ2D* object, const VEC2D* from, VEC2D* to, int32_t count) {
-  if (!whole(object) || from == nullptr || to == nullptr) { OBJ2DError(); return; }
-  const Transform transform = transformOf(object);
-  for (int32_t i = 0; i < count; ++i) {
-    to[i] = from[i];
-    transformPoint(&to[i], transform);
+// The same transform as OBJ2DTransform over separate arrays of x and y, so that a
+// caller keeping its points in place of the object's pays for no pointers; four
+// points at a time with SSE2, where with no rotation the cross factors are 0 and
+// nothing is shifted, which leaves the scaled values exact as transformPoint does.
+void OBJ2DTransformXY(const OBJ2D* object, const int32_t* x, const int32_t* y, int32_t* toX, int32_t* toY, int32_t count) {
+  if (!whole(object) || x == nullptr || y == nullptr || toX == nullptr || toY == nullptr) { OBJ2DError(); return; }
+  const Transform t = transformOf(object);
+  int32_t i = 0;
+#if defined(OBJ2D_SSE2)
+  const int32_t shift = t.rotates ? 15 : 0;
+  const __m128i xx = _mm_set1_epi32(t.xx), xy = _mm_set1_epi32(t.xy), yx = _mm_set1_epi32(t.yx), yy = _mm_set1_epi32(t.yy);
+  const __m128i offsetX = _mm_set1_epi32(t.offset.x), offsetY = _mm_set1_epi32(t.offset.y);
+  const __m128i by = _mm_cvtsi32_si128(shift);
+  for (; i + 4 <= count; i += 4) {
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
+    const __m128i py = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i));
+    const __m128i qx = _mm_sra_epi32(_mm_add_epi32(multiply(px, xx), multiply(py, xy)), by);
+    const __m128i qy = _mm_sra_epi32(_mm_add_epi32(multiply(px, yx), multiply(py, yy)), by);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(toX + i), _mm_add_epi32(qx, offsetX));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(toY + i), _mm_add_epi32(qy, offsetY));
   }
+#endif
+  for (; i < count; ++i) transformOne(x[i], y[i], t, toX[i], toY[i]);
 }
 
 // Draws the stored strokes, last first, so the first segment ends up on top.

@@ -41,9 +41,9 @@ void OBJ2DCopy(const OBJ2D* source, OBJ2D* destination);
 OBJ2D* OBJ2DClone(const OBJ2D* source);
 // Scales, rotates and moves the object's own points for good.
 void OBJ2DTransform(OBJ2D* object);
-// Writes count points of from, scaled, rotated and moved as OBJ2DTransform moves the
-// object's own, to to (colours copied); the object is unchanged.
-void OBJ2DTransformPoints(const OBJ2D* object, const VEC2D* from, VEC2D* to, int32_t count);
+// Writes count points (x[i], y[i]), scaled, rotated and moved as OBJ2DTransform moves
+// the object's own, to (toX[i], toY[i]); the object is unchanged.
+void OBJ2DTransformXY(const OBJ2D* object, const int32_t* x, const int32_t* y, int32_t* toX, int32_t* toY, int32_t count);
 // Draws every segment as stored, last segment first.
 void OBJ2DDraw(const OBJ2D* object, IMG* image);
 // Draws every segment scaled, rotated and moved, leaving the object unchanged.
