@@ -137,7 +137,8 @@ TEST(Imgfx, WorkedRowsOfBothFilters) {
 TEST(Imgfx, FiltersMatchThePlainFormOnRandomImages) {
   const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {3, 7}, {5, 1}, {2, 2}, {4, 1}, {6, 2},  {7, 3},
                                                {9, 4}, {13, 5}, {15, 2}, {16, 3}, {17, 2}, {18, 2}, {19, 3},
-                                               {20, 2}, {34, 2}, {35, 3}, {256, 256}};
+                                               {20, 2}, {34, 2}, {35, 3}, {48, 2}, {64, 2}, {80, 3},
+                                               {256, 256}};
   constexpr int32_t shifts[] = {-1, 3, -1, 0, 1, 2, 4, 5, 6, 7, 8, 9, 31};
   for (const auto& [width, height] : sizes) {
     for (uint32_t seed = 1; seed <= 52; ++seed) {
@@ -165,7 +166,6 @@ TEST(Imgfx, FiltersMatchThePlainFormOnRandomImages) {
 // The one pass against the glow and the blur as two passes, and with the fade in
 // it against IMGFade after them; clearing is the fade by 0x00FFFFFF.
 TEST(Imgfx, OnePassGlowBlurMatchesTheTwoPasses) {
-  // Rows of whole blocks of 16 from 64 pixels on take a form of their own.
   const std::pair<int32_t, int32_t> sizes[] = {{1, 1},   {2, 3},   {3, 1},   {4, 2},     {5, 5},    {7, 2},
                                                {8, 3},   {11, 4},  {12, 1},  {13, 3},    {17, 2},   {18, 3},
                                                {19, 2},  {33, 2},  {48, 2},  {64, 2},    {80, 3},   {256, 256},

@@ -61,9 +61,9 @@ __m128i narrow(__m128i low, __m128i high) {
 // Weights 1, 1, 4, 1, 1 over 8. Red and blue are summed in one word with 16 bits
 // each, green in another; no sum exceeds 2040, so no channel reaches the next.
 struct Blur {
-  // Filters the row with AVX-512 where the processor has it; false when not.
+  // Filters the row with AVX-512 where it fits; false when not.
   bool wideRow(const uint32_t* source, uint32_t* destination, int32_t width) const {
-    if (!IMGFXWideReady()) return false;
+    if (!IMGFXWideFits(width)) return false;
     IMGFXWideBlurRow(source, destination, width);
     return true;
   }
@@ -91,11 +91,11 @@ struct Blur {
 struct Glow {
   int32_t shift;  // 0..maxShift
 
-  // Filters the row with AVX-512 where the processor has it and the four shifted
-  // neighbours fit one byte (from shift 2 on); false when not.
-  bool wide() const { return shift >= 2 && IMGFXWideReady(); }
+  // Filters the row with AVX-512 where it fits and the four shifted neighbours
+  // fit one byte (from shift 2 on); false when not.
+  bool wide(int32_t width) const { return shift >= 2 && IMGFXWideFits(width); }
   bool wideRow(const uint32_t* source, uint32_t* destination, int32_t width) const {
-    if (!wide()) return false;
+    if (!wide(width)) return false;
     IMGFXWideGlowRow(source, destination, width, shift);
     return true;
   }
@@ -261,12 +261,13 @@ void filterImage(const IMG* source, IMG* destination, const Filter& filter) {
 
 // The blur of the glow, row by row: each row glowed and blurred while it is still
 // in the cache, which gives the pixels of the two passes through an image between
-// them. The AVX-512 form does both in one stream over the row, and fades the
-// source's row in it when faded is the source; the others glow into the
-// destination's row and blur it there, and fade the source after the last row.
+// them. The AVX-512 form (rows of whole blocks of 16) does both in one stream over
+// the row and fades the source's row in it when faded is the source; the others
+// glow into the destination's row and blur it there, and fade the source after
+// the last row.
 void glowBlurImage(const IMG* source, IMG* destination, const Glow& glow, IMG* faded, uint32_t fade) {
   const auto width = static_cast<size_t>(source->width);
-  const bool wide = glow.wide();
+  const bool wide = glow.wide(source->width);
   for (int32_t y = 0; y < source->height; ++y) {
     const size_t start = static_cast<size_t>(y) * width;
     uint32_t* row = destination->pixels + start;

@@ -1,5 +1,6 @@
 // IMGFXWIDE: glow and blur rows with AVX-512 bytes, sixteen pixels to a register.
-// Each block of the row is loaded once, on its own boundary; the neighbours at
+// Rows of whole blocks of at least 64 pixels are streamed (the others take the
+// SSE2 forms). Each block is loaded once, on its own boundary; the neighbours at
 // -2 .. +2 come from the blocks beside it with valignd, and both filters build
 // on sums of neighbouring pairs made once per block, so a row streams through a
 // few registers of blocks and the one-pass form needs no row between its filters.
@@ -23,7 +24,8 @@
 #if defined(__SSE2__) && !defined(VELK_NO_SSE2) && defined(__GNUC__) && defined(__x86_64__)
 #define IMGFX_WIDE 1
 // g++ 12's AVX-512 intrinsics pass an undefined register as the unused merge
-// source and then warn that it may be used uninitialized.
+// source and then warn that it is (or may be) used uninitialized.
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #endif
@@ -34,15 +36,8 @@ namespace {
 
 #define WIDE __attribute__((target("avx512f,avx512bw")))
 
-constexpr int32_t step = 16;  // pixels per register
-
-// The lanes of a block at column start that lie inside 0..width-1.
-WIDE inline __mmask16 inside(int32_t start, int32_t width) {
-  const int32_t low = start < 0 ? -start : 0;
-  const int32_t high = width - start < step ? width - start : step;
-  if (high <= low) return 0;
-  return static_cast<__mmask16>(((1u << high) - 1u) & ~((1u << low) - 1u));
-}
+constexpr int32_t step = 16;      // pixels per register
+constexpr int32_t minWidth = 64;  // four blocks: the one pass's stream is that long
 
 // Each pixel's right neighbour: block's lanes 1..15, then next's lane 0.
 WIDE inline __m512i rightOf(__m512i block, __m512i next) { return _mm512_alignr_epi32(next, block, 1); }
@@ -113,95 +108,67 @@ struct BlurStage {
   }
 };
 
-// Stores the block at column x of the row, under a mask where it reaches beyond the end.
-WIDE inline void store(uint32_t* row, int32_t x, int32_t width, __m512i block) {
-  if (width - x >= step) _mm512_storeu_si512(row + x, block);
-  else _mm512_mask_storeu_epi32(row + x, inside(x, width), block);
-}
-
-// Streams a row through pass, which takes source block j at column x and gives
-// result block j - delay: the blocks beyond both ends read as black, those that
-// reach beyond the end load and store under a mask.
-template <int32_t delay, typename Pass>
-WIDE inline void streamRow(const uint32_t* source, uint32_t* destination, int32_t width, Pass&& pass) {
-  const int32_t blocks = (width + step - 1) / step;
-  for (int32_t j = 0; j < blocks + delay; ++j) {
-    const int32_t x = j * step;
-    const __m512i block = width - x >= step ? _mm512_loadu_si512(source + x)
-                                            : _mm512_maskz_loadu_epi32(inside(x, width), source + x);
-    const __m512i result = pass(block, x);
-    if (x >= delay * step) store(destination, x - delay * step, width, result);
-  }
+// Streams a row of whole blocks through pass, which takes source block j and
+// gives result block j - delay; its second argument says that block j - 2 (the
+// glow's result in the one pass) lies beyond an end of the row. Three plain
+// loops: the first blocks only fill the stream, the middle ones give results,
+// and the black beyond the end gives the last ones. When it fades, each source
+// block is stored in faded, faded by fading, once it has been read.
+template <int32_t delay, bool fades, typename Pass>
+WIDE inline void streamRow(const uint32_t* source, uint32_t* destination, int32_t blocks, Pass&& pass,
+                           uint32_t* faded, __m512i fading) {
+  const auto load = [&](int32_t j) WIDE {
+    const __m512i block = _mm512_loadu_si512(source + j * step);
+    if (fades) _mm512_storeu_si512(faded + j * step, _mm512_subs_epu8(block, fading));
+    return block;
+  };
+#pragma GCC unroll 1
+  for (int32_t j = 0; j < delay; ++j) pass(load(j), j < 2);
+#pragma GCC unroll 1
+  for (int32_t j = delay; j < blocks; ++j) _mm512_storeu_si512(destination + (j - delay) * step, pass(load(j), false));
+#pragma GCC unroll 1
+  for (int32_t j = blocks; j < blocks + delay; ++j)
+    _mm512_storeu_si512(destination + (j - delay) * step, pass(_mm512_setzero_si512(), j - 2 >= blocks));
 }
 
 }  // namespace
 
-bool IMGFXWideReady() { return CPUHasAVX512BW(); }
+bool IMGFXWideFits(int32_t width) { return width % step == 0 && width >= minWidth && CPUHasAVX512BW(); }
 
 WIDE void IMGFXWideGlowRow(const uint32_t* source, uint32_t* destination, int32_t width, int32_t shift) {
   GlowStage glow(shift);
   const __m512i colour = _mm512_set1_epi32(0x00FFFFFF);
-  streamRow<2>(source, destination, width, [&](__m512i block, int32_t) WIDE {
+  streamRow<2, false>(source, destination, width / step, [&](__m512i block, bool) WIDE {
     return _mm512_andnot_si512(glow.next(block), colour);
-  });
+  }, nullptr, colour);
 }
 
 WIDE void IMGFXWideBlurRow(const uint32_t* source, uint32_t* destination, int32_t width) {
   BlurStage blur;
-  streamRow<2>(source, destination, width, [&](__m512i block, int32_t) WIDE {
+  streamRow<2, false>(source, destination, width / step, [&](__m512i block, bool) WIDE {
     return blur.next(complement(block));
-  });
+  }, nullptr, _mm512_setzero_si512());
 }
 
 WIDE void IMGFXWideGlowBlurRow(const uint32_t* source, uint32_t* destination, int32_t width, int32_t shift,
                                uint32_t* faded, uint32_t fade) {
-  constexpr int32_t delay = 4;
   GlowStage glow(shift);
   BlurStage blur;
   const __m512i black = _mm512_set1_epi32(-1);  // complemented
   // A saturating subtraction of 255 from the top byte makes it 0, as the fade does.
   const __m512i fading = _mm512_set1_epi32(static_cast<int>(fade | 0xFF000000u));
-  // Without a fade the faded blocks go to the destination, whose every block is
+  const auto pass = [&](__m512i block, bool beyond) WIDE {
+    const __m512i glowed = glow.next(block);
+    return blur.next(beyond ? black : glowed);  // the glow of the black beyond an end is black
+  };
+  // Without a fade the faded blocks go to the destination, where each block is
   // written again with its result later in the row.
-  uint32_t* fadeTo = faded != nullptr ? faded : destination;
-  const int32_t blocks = width / step;
-  if (width % step == 0 && blocks >= delay) {
-    // Rows of whole blocks stream in three plain parts: the first blocks only fill
-    // the stream, the middle ones give results, and black beyond the end gives
-    // the last; only the glow of the black beyond either end is set to black.
-#pragma GCC unroll 1
-    for (int32_t j = 0; j < delay; ++j) {
-      const __m512i block = _mm512_loadu_si512(source + j * step);
-      _mm512_storeu_si512(fadeTo + j * step, _mm512_subs_epu8(block, fading));
-      const __m512i glowed = glow.next(block);
-      blur.next(j < 2 ? black : glowed);
-    }
-#pragma GCC unroll 1
-    for (int32_t j = delay; j < blocks; ++j) {
-      const __m512i block = _mm512_loadu_si512(source + j * step);
-      _mm512_storeu_si512(fadeTo + j * step, _mm512_subs_epu8(block, fading));
-      _mm512_storeu_si512(destination + (j - delay) * step, blur.next(glow.next(block)));
-    }
-#pragma GCC unroll 1
-    for (int32_t j = blocks; j < blocks + delay; ++j) {
-      const __m512i glowed = glow.next(_mm512_setzero_si512());
-      _mm512_storeu_si512(destination + (j - delay) * step, blur.next(j - 2 >= blocks ? black : glowed));
-    }
-    return;
-  }
-  streamRow<4>(source, destination, width, [&](__m512i block, int32_t x) WIDE {
-    if (x < width) store(fadeTo, x, width, _mm512_subs_epu8(block, fading));
-    __m512i glowed = glow.next(block);
-    // The glow of the black beyond either end is black again.
-    const int32_t at = x - 2 * step;
-    if (at < 0 || width - at < step) glowed = _mm512_mask_mov_epi32(black, inside(at, width), glowed);
-    return blur.next(glowed);
-  });
+  streamRow<4, true>(source, destination, width / step, pass, faded != nullptr ? faded : destination, fading);
 }
 
 #else
 
-bool IMGFXWideReady() { return false; }
+bool IMGFXWideFits(int32_t) { return false; }
 void IMGFXWideGlowRow(const uint32_t*, uint32_t*, int32_t, int32_t) {}
 void IMGFXWideBlurRow(const uint32_t*, uint32_t*, int32_t) {}
 void IMGFXWideGlowBlurRow(const uint32_t*, uint32_t*, int32_t, int32_t, uint32_t*, uint32_t) {}

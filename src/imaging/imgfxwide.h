@@ -1,14 +1,14 @@
 // IMGFXWIDE: the row filters of IMGFX with AVX-512, for processors that have it.
 // Each channel is worked as one byte, 64 at a time, in forms that give exactly the
-// pixels of the plain filters; a block that reaches beyond the end of a row loads
-// and stores under a mask, so the black beyond both ends reads as zeros and
-// nothing beyond the end is stored. Source and destination must be distinct rows.
+// pixels of the plain filters, for rows of whole blocks of 16 pixels; the black
+// beyond both ends reads as zeros. Source and destination must be distinct rows.
 #pragma once
 
 #include <cstdint>
 
-// True when the AVX-512 byte instructions may be used (CPUHasAVX512BW).
-bool IMGFXWideReady();
+// True when rows of the width can be filtered here: the AVX-512 byte instructions
+// may be used (CPUHasAVX512BW) and the width is a multiple of 16 from 64 on.
+bool IMGFXWideFits(int32_t width);
 // The glow with a shift of 2 to 8 (the four shifted neighbours then fit one byte).
 void IMGFXWideGlowRow(const uint32_t* source, uint32_t* destination, int32_t width, int32_t shift);
 // The blur.
