@@ -27,6 +27,22 @@ uint8_t* const startUpBuffers[2] = {
     static_cast<uint8_t*>(std::aligned_alloc(page, bufferBytes)),
 };
 
+// Shows the black frame once through each effect, so that the frame, both work
+// images and the display's surface are in the caches before a figure's first
+// timed frame, as they are in the show; black stays black and no random draw or
+// music step happens.
+void warmImages() {
+  const auto glow = demo.glow;
+  const auto blur = demo.blur;
+  for (int effects = 0; effects < 3; ++effects) {  // none, glow alone, both
+    demo.glow = effects >= 1 ? 1 : 0;
+    demo.blur = effects == 2 ? 1 : 0;
+    DemoPresent();
+  }
+  demo.glow = glow;
+  demo.blur = blur;
+}
+
 }  // namespace
 
 void fillPicture(uint32_t* pixels, size_t count, uint32_t seed) {
@@ -64,6 +80,7 @@ void startDemo() {
   HEADLESSReset();
   SDL_Init(SDL_INIT_NOPARACHUTE);
   DemoInit();
+  warmImages();
   velk::srand(DemoSeed);
   started = true;
 }
