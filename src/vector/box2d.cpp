@@ -7,14 +7,6 @@
 
 namespace {
 
-// The box of one stroke, kept out of line: the compiler's widened copy of the loop
-// over the strokes (without a 32-bit minimum in SSE2) would take many times the
-// code for no gain on the few strokes of a shape.
-__attribute__((noinline)) BOX2D strokeBox(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  return BOX2D{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
-}
-
-
 // Segment boxes the contact test keeps at hand for one list: more than any built-in
 // shape has segments.
 constexpr int32_t keptBoxes = 64;
@@ -79,12 +71,11 @@ BOX2D BOX2DStrokes(const int32_t* x0, const int32_t* y0, const int32_t* x1, cons
                    int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
   BOX2D all = BOX2DEmpty;
   for (int32_t k = 0; k < count; ++k) {
-    const BOX2D box = strokeBox(x0[k], y0[k], x1[k], y1[k]);
-    left[k] = box.left;
-    top[k] = box.top;
-    right[k] = box.right;
-    bottom[k] = box.bottom;
-    BOX2DAddBox(all, box);
+    left[k] = std::min(x0[k], x1[k]);
+    top[k] = std::min(y0[k], y1[k]);
+    right[k] = std::max(x0[k], x1[k]);
+    bottom[k] = std::max(y0[k], y1[k]);
+    BOX2DAddBox(all, BOX2D{left[k], top[k], right[k], bottom[k]});
   }
   return all;
 }
