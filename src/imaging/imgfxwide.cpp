@@ -19,6 +19,8 @@
 
 #include "foundation/cpu.h"
 
+#include <type_traits>
+
 // Only on x86-64, where the processor is asked (the browser build's SSE2 forms are
 // WebAssembly SIMD, which has no AVX-512).
 #if defined(__SSE2__) && !defined(VELK_NO_SSE2) && defined(__GNUC__) && defined(__x86_64__)
@@ -109,11 +111,12 @@ struct BlurStage {
 };
 
 // Streams a row of whole blocks through pass, which takes source block j and
-// gives result block j - delay; its second argument says that block j - 2 (the
-// glow's result in the one pass) lies beyond an end of the row. Three plain
-// loops: the first blocks only fill the stream, the middle ones give results,
-// and the black beyond the end gives the last ones. When it fades, each source
-// block is stored in faded, faded by fading, once it has been read.
+// gives result block j - delay; its second argument, a constant, says that block
+// j - 2 (the glow's result in the one pass) lies beyond an end of the row, so
+// that the work on it drops out. Plain loops: the first blocks only fill the
+// stream, the middle ones give results, and the black beyond the end gives the
+// last ones. When it fades, each source block is stored in faded, faded by
+// fading, once it has been read.
 template <int32_t delay, bool fades, typename Pass>
 WIDE inline void streamRow(const uint32_t* source, uint32_t* destination, int32_t blocks, Pass&& pass,
                            uint32_t* faded, __m512i fading) {
@@ -123,12 +126,18 @@ WIDE inline void streamRow(const uint32_t* source, uint32_t* destination, int32_
     return block;
   };
 #pragma GCC unroll 1
-  for (int32_t j = 0; j < delay; ++j) pass(load(j), j < 2);
+  for (int32_t j = 0; j < 2; ++j) pass(load(j), std::true_type{});
 #pragma GCC unroll 1
-  for (int32_t j = delay; j < blocks; ++j) _mm512_storeu_si512(destination + (j - delay) * step, pass(load(j), false));
+  for (int32_t j = 2; j < delay; ++j) pass(load(j), std::false_type{});
 #pragma GCC unroll 1
-  for (int32_t j = blocks; j < blocks + delay; ++j)
-    _mm512_storeu_si512(destination + (j - delay) * step, pass(_mm512_setzero_si512(), j - 2 >= blocks));
+  for (int32_t j = delay; j < blocks; ++j)
+    _mm512_storeu_si512(destination + (j - delay) * step, pass(load(j), std::false_type{}));
+#pragma GCC unroll 1
+  for (int32_t j = blocks; j < blocks + 2; ++j)
+    _mm512_storeu_si512(destination + (j - delay) * step, pass(_mm512_setzero_si512(), std::false_type{}));
+#pragma GCC unroll 1
+  for (int32_t j = blocks + 2; j < blocks + delay; ++j)
+    _mm512_storeu_si512(destination + (j - delay) * step, pass(_mm512_setzero_si512(), std::true_type{}));
 }
 
 }  // namespace
@@ -138,14 +147,14 @@ bool IMGFXWideFits(int32_t width) { return width % step == 0 && width >= minWidt
 WIDE void IMGFXWideGlowRow(const uint32_t* source, uint32_t* destination, int32_t width, int32_t shift) {
   GlowStage glow(shift);
   const __m512i colour = _mm512_set1_epi32(0x00FFFFFF);
-  streamRow<2, false>(source, destination, width / step, [&](__m512i block, bool) WIDE {
+  streamRow<2, false>(source, destination, width / step, [&](__m512i block, auto) WIDE {
     return _mm512_andnot_si512(glow.next(block), colour);
   }, nullptr, colour);
 }
 
 WIDE void IMGFXWideBlurRow(const uint32_t* source, uint32_t* destination, int32_t width) {
   BlurStage blur;
-  streamRow<2, false>(source, destination, width / step, [&](__m512i block, bool) WIDE {
+  streamRow<2, false>(source, destination, width / step, [&](__m512i block, auto) WIDE {
     return blur.next(complement(block));
   }, nullptr, _mm512_setzero_si512());
 }
@@ -157,7 +166,7 @@ WIDE void IMGFXWideGlowBlurRow(const uint32_t* source, uint32_t* destination, in
   const __m512i black = _mm512_set1_epi32(-1);  // complemented
   // A saturating subtraction of 255 from the top byte makes it 0, as the fade does.
   const __m512i fading = _mm512_set1_epi32(static_cast<int>(fade | 0xFF000000u));
-  const auto pass = [&](__m512i block, bool beyond) WIDE {
+  const auto pass = [&](__m512i block, auto beyond) WIDE {
     const __m512i glowed = glow.next(block);
     return blur.next(beyond ? black : glowed);  // the glow of the black beyond an end is black
   };
