@@ -31,8 +31,14 @@ void copyFrames(benchmark::State& state, size_t shift) {
   }
 }
 
-// The floor: the two buffers a whole number of pages apart.
+// The floor: the two buffers a whole number of pages apart. Every ratio of the
+// table is read against it, so it is registered five times over: five times the
+// repetitions of any other figure, spread among theirs, all under its one name.
 void BM_Floor(benchmark::State& state) { copyFrames(state, 0); }
+BENCHMARK(BM_Floor);
+BENCHMARK(BM_Floor);
+BENCHMARK(BM_Floor);
+BENCHMARK(BM_Floor);
 BENCHMARK(BM_Floor);
 
 // The same copy with the destination range(0) bytes further on: what a copy

@@ -3,9 +3,9 @@
 # minimum and the median time over many short repetitions in random order, the
 # spread of the repetitions ((median - min) / median: how far a typical one sits
 # above the best) and the minimum's ratio to the floor's minimum (a memcpy of one
-# 256 x 256 frame, whose repetitions are interleaved with every other figure's
-# in the same run), on the least busy core. A scene or frame figure measures the
-# same 64 frames from a show started afresh in every repetition.
+# 256 x 256 frame, five times as many repetitions interleaved with every other
+# figure's in the same run), on the least busy core. A scene or frame figure
+# measures the same 64 frames from a show started afresh in every repetition.
 #
 #   scripts/bench.sh [--runs N] [--repetitions N] [--min-time S]
 #   scripts/bench.sh --callgrind [--frames N]
@@ -212,7 +212,7 @@ for run in $(seq "$runs"); do
         runs[name, ++seen[name]] = field[3] * scale
       }
     }
-    { order[++count] = $1 }
+    !($1 in listed) { listed[$1]; order[++count] = $1 }
     END {
       for (i = 1; i <= count; ++i) {
         name = order[i]
