@@ -6,6 +6,7 @@
 #include "audio/music.h"
 #include "bench_fixtures.h"
 #include "foundation/list.h"
+#include "foundation/random.h"
 #include "platform/sdlsnd.h"
 #include "show/demo.h"
 
@@ -35,6 +36,12 @@ void BM_MUSICStep(benchmark::State& state) {
   startDemo();
   const int32_t period = demo.music->period;
   demo.music->period = 1;
+  // Every step mixes a note from the first on; untimed steps bring the notes and
+  // the loop into the caches, then the generator goes back to the seed, so that
+  // every repetition mixes the same notes at the same places.
+  demo.music->countdown = 1;
+  for (benchmark::IterationCount i = 0; i < frames; ++i) MUSICStep(demo.music);
+  velk::srand(DemoSeed);
   for (auto _ : state) MUSICStep(demo.music);
   demo.music->period = period;
 }
