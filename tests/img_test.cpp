@@ -323,10 +323,15 @@ TEST(Img, LineMatchesThePlainWalkOnRandomLines) {
   const Range ranges[] = {{9, 7, 12, 400},     {37, 23, 80, 400},     {256, 256, 700, 400},
                           {256, 256, 120, 400}, {31, 17, 14, 400},     {64, 48, 300000, 60},
                           {32767, 9, 10, 200},  {32768, 9, 10, 200}};
+  // The lines also go through IMGLines in batches of up to `batch` lines of one
+  // colour, which must leave the same pixels.
+  constexpr int batch = 5;
   velk::srand(7130);
   for (const Range& r : ranges) {
     Image fast(r.width, r.height);
     Image plain(r.width, r.height);
+    Image batched(r.width, r.height);
+    int32_t ends[4][batch];
     for (int i = 0; i < r.lines; ++i) {
       int32_t v[4];
       for (int32_t c = 0; c < 4; ++c)
@@ -335,11 +340,21 @@ TEST(Img, LineMatchesThePlainWalkOnRandomLines) {
       if (i % 5 == 1) v[3] = v[1];
       if (i % 7 == 2) v[0] = 0;
       if (i % 11 == 3) v[2] = r.width - 1;
-      const auto color = static_cast<uint32_t>(i + 1);
+      // Every 15 lines: five batches of one, batches of three and two, one of five.
+      // Each line of a batch has the batch's colour.
+      const int inGroup = i % 15 % 5;
+      const int size = i % 15 < 5 ? 1 : i % 15 < 10 ? 3 : batch;
+      const int first = i - inGroup % size;
+      const auto color = static_cast<uint32_t>(first + 1);
       IMGLine(fast.img, v[0], v[1], v[2], v[3], color);
       referenceLine(plain.img, v[0], v[1], v[2], v[3], color);
       ASSERT_EQ(pixelsOf(fast.img), pixelsOf(plain.img))
           << r.width << " x " << r.height << ": (" << v[0] << ", " << v[1] << ") -> (" << v[2] << ", " << v[3] << ")";
+      for (int32_t c = 0; c < 4; ++c) ends[c][i - first] = v[c];
+      if (i - first + 1 == size || inGroup == batch - 1 || i + 1 == r.lines) {
+        IMGLines(batched.img, ends[0], ends[1], ends[2], ends[3], i - first + 1, color);
+        ASSERT_EQ(pixelsOf(batched.img), pixelsOf(plain.img)) << r.width << " x " << r.height << ": batch from line " << first;
+      }
     }
   }
 }
@@ -394,6 +409,15 @@ TEST(ImgMisuse, EveryRefusedCallReportsOnceAndChangesNothing) {
       {"IMGGetPixel(null, ...)", [](State&) { EXPECT_EQ(IMGGetPixel(nullptr, 0, 0), 0u); }},
       {"IMGFade(null, ...)", [](State&) { IMGFade(nullptr, 0x101010); }},
       {"IMGLine(null, ...)", [](State&) { IMGLine(nullptr, 0, 0, 2, 1, ink); }},
+      {"IMGLines(null, ...)", [](State&) {
+         const int32_t at[1] = {1};
+         IMGLines(nullptr, at, at, at, at, 1, ink);
+       }},
+      {"IMGLines(..., no ends)", [](State& s) { IMGLines(s.destination.img, nullptr, nullptr, nullptr, nullptr, 2, ink); }},
+      {"IMGLines(..., -1 lines)", [](State& s) {
+         const int32_t at[1] = {1};
+         IMGLines(s.destination.img, at, at, at, at, -1, ink);
+       }},
   };
   misuse::expectRefused("IMG error\n", rows);
 }
@@ -407,6 +431,10 @@ TEST(ImgMisuse, AnImageWithoutPixelsRefusesEveryUse) {
       {"IMGGetPixel", [](IMG& image) { EXPECT_EQ(IMGGetPixel(&image, 1, 1), 0u); }},
       {"IMGFade", [](IMG& image) { IMGFade(&image, 0x101010); }},
       {"IMGLine", [](IMG& image) { IMGLine(&image, 0, 0, 3, 3, ink); }},
+      {"IMGLines", [](IMG& image) {
+         const int32_t from[1] = {0}, to[1] = {3};
+         IMGLines(&image, from, from, to, to, 1, ink);
+       }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.call);

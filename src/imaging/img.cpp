@@ -317,6 +317,27 @@ __attribute__((noinline)) void lineOther(IMG* image, int32_t x0, int32_t y0, int
   lineClipped(image, x0, y0, x1, y1, color);
 }
 
+// Draws a Bresenham line along the axis of the larger difference. The minor
+// coordinate steps once the error reaches 0, so the pixels depend on the direction.
+// A line with both ends inside can be neither rejected nor clipped; the test wraps
+// a negative coordinate to a value beyond any extent, and past it the differences
+// fit 32 bits. Width and height are the image's.
+inline __attribute__((always_inline)) void line(IMG* image, uint32_t width, uint32_t height, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
+  const uint32_t adx = magnitude(static_cast<uint32_t>(x1) - static_cast<uint32_t>(x0));
+  const uint32_t ady = magnitude(static_cast<uint32_t>(y1) - static_cast<uint32_t>(y0));
+  // A one-step line along an axis also steps across it, to one past its end.
+  const uint32_t oneStep = adx + ady == 1 ? 1 : 0;
+  const bool shortInside = (static_cast<uint32_t>(x0) < width) & (static_cast<uint32_t>(x1) + (oneStep & ady) < width) &
+                           (static_cast<uint32_t>(y0) < height) & (static_cast<uint32_t>(y1) + (oneStep & adx) < height) &
+                           ((adx | ady) < shortSide) & (width <= INT16_MAX);
+  if (!shortInside) return lineOther(image, x0, y0, x1, y1, color);
+  const auto row = static_cast<int32_t>(width);
+  const int32_t stepX = x1 < x0 ? -1 : 1;
+  const int32_t stepY = y1 < y0 ? -row : row;
+  uint32_t* start = image->pixels + static_cast<ptrdiff_t>(y0) * row + x0;
+  shortLine(start, shortWalks[adx][ady], stepX, stepY, color);
+}
+
 }  // namespace
 
 IMG* IMGNew() {
@@ -379,27 +400,21 @@ void IMGFade(IMG* image, uint32_t color) {
   fadePixels(image->pixels, pixelCount(image), color);
 }
 
-// Draws a Bresenham line along the axis of the larger difference. The minor
-// coordinate steps once the error reaches 0, so the pixels depend on the direction.
-// A line with both ends inside can be neither rejected nor clipped; the test wraps
-// a negative coordinate to a value beyond any extent, and past it the differences
-// fit 32 bits.
 void IMGLine(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
   if (image == nullptr || image->pixels == nullptr) { IMGError(); return; }
+  line(image, static_cast<uint32_t>(image->width), static_cast<uint32_t>(image->height), x0, y0, x1, y1, color);
+}
+
+// The checks and the image's extents once for the whole batch; a store into the
+// pixels could alias the extents, so they are kept in registers here.
+void IMGLines(IMG* image, const int32_t* x0, const int32_t* y0, const int32_t* x1, const int32_t* y1, int32_t count, uint32_t color) {
+  if (image == nullptr || image->pixels == nullptr || count < 0 || (count > 0 && (x0 == nullptr || y0 == nullptr || x1 == nullptr || y1 == nullptr))) {
+    IMGError();
+    return;
+  }
   const auto width = static_cast<uint32_t>(image->width);
   const auto height = static_cast<uint32_t>(image->height);
-  const uint32_t adx = magnitude(static_cast<uint32_t>(x1) - static_cast<uint32_t>(x0));
-  const uint32_t ady = magnitude(static_cast<uint32_t>(y1) - static_cast<uint32_t>(y0));
-  // A one-step line along an axis also steps across it, to one past its end.
-  const uint32_t oneStep = adx + ady == 1 ? 1 : 0;
-  const bool shortInside = (static_cast<uint32_t>(x0) < width) & (static_cast<uint32_t>(x1) + (oneStep & ady) < width) &
-                           (static_cast<uint32_t>(y0) < height) & (static_cast<uint32_t>(y1) + (oneStep & adx) < height) &
-                           ((adx | ady) < shortSide) & (width <= INT16_MAX);
-  if (!shortInside) return lineOther(image, x0, y0, x1, y1, color);
-  const int32_t stepX = x1 < x0 ? -1 : 1;
-  const int32_t stepY = y1 < y0 ? -image->width : image->width;
-  uint32_t* start = image->pixels + static_cast<ptrdiff_t>(y0) * image->width + x0;
-  shortLine(start, shortWalks[adx][ady], stepX, stepY, color);
+  for (int32_t k = 0; k < count; ++k) line(image, width, height, x0[k], y0[k], x1[k], y1[k], color);
 }
 
 void IMGError() {

@@ -29,5 +29,8 @@ uint32_t IMGGetPixel(const IMG* image, int32_t x, int32_t y);
 void IMGFade(IMG* image, uint32_t color);
 // Draws the line from (x0, y0) to (x1, y1), both ends included.
 void IMGLine(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color);
+// Draws the lines (x0[k], y0[k]) -> (x1[k], y1[k]) for k = 0..count-1 in that
+// order, each as IMGLine would, all in one colour.
+void IMGLines(IMG* image, const int32_t* x0, const int32_t* y0, const int32_t* x1, const int32_t* y1, int32_t count, uint32_t color);
 // Reports a misuse ("IMG error") when the module's error switch is on.
 void IMGError();

@@ -256,7 +256,8 @@ void SceneObjectsCollide() {
   for (int32_t i = 0; i < objects; ++i) stale[i] = true;
 }
 
-// Draws every copy, last stroke first, in the highlight or the object's colour. A
+// Draws every copy in the highlight or the object's colour, its strokes in one
+// batch: they share the colour, so the order among them does not show. A
 // copy whose box lies wholly beyond one edge of the frame is passed over: each of
 // its strokes has both ends beyond that edge, and IMGLine would reject them all.
 void SceneObjectsDraw() {
@@ -264,10 +265,9 @@ void SceneObjectsDraw() {
   for (int32_t i = 0; i < objects; ++i) {
     if (drawn[i] == nullptr || !BOX2DMeet(boxes[i], frame)) continue;
     const uint32_t color = lit[i] ? highlight : object[i]->color;
-    const Flat& f = flat[i];
-    const int32_t* x = f.world.x;
-    const int32_t* y = f.world.y;
-    for (int32_t k = f.strokes - 1; k >= 0; --k) IMGLine(demo.frame, x[k], y[k], x[f.padded + k], y[f.padded + k], color);
+    const Ends& w = flat[i].world;
+    const int32_t p = flat[i].padded;
+    IMGLines(demo.frame, w.x, w.y, w.x + p, w.y + p, flat[i].strokes, color);
   }
 }
 
