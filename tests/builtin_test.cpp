@@ -10,8 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include <zlib.h>
-
+#include "gzip.h"
 #include "show/builtin.h"
 #include "foundation/list.h"
 #include "vector/obj2d.h"
@@ -71,24 +70,9 @@ TEST(BuiltinText, RestoredTextsAreTheFilesOfData) {
   }
 }
 
-// A gzip stream of the text, as the build stores it.
-std::vector<unsigned char> gzipped(const std::string& text) {
-  std::vector<unsigned char> out(text.size() + 64);
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  stream.next_in = reinterpret_cast<unsigned char*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
-
 TEST(BuiltinText, RestoreGivesTheTextOrEndsWithALine) {
   const std::string text = "{ tick segment 0,0 1,1 }\n";
-  std::vector<unsigned char> packed = gzipped(text);
+  std::vector<unsigned char> packed = fixtures::gzip(text);
   std::vector<char> restored(text.size() + 1, 'x');
   EXPECT_EQ(std::string(BUILTINRestore(packed.data(), packed.size(), restored.data(), text.size(), "tick")), text);
   // A stream that is cut short, one of another length, and one damaged inside.

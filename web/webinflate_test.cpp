@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/gzip.h"
 #include "web/webinflate.h"
 
 namespace {
+
+using fixtures::gzip;
 
 // A text with long repeats and rare odd bytes, as the built-in texts have.
 std::string sampleText(size_t size, unsigned seed) {
@@ -20,20 +23,6 @@ std::string sampleText(size_t size, unsigned seed) {
   std::string text(size, ' ');
   for (char& c : text) c = random() % 9 == 0 ? static_cast<char>(random()) : "segment {}0,1\n"[random() % 14];
   return text;
-}
-
-std::vector<unsigned char> gzip(const std::string& text, int level, int strategy) {
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, level, Z_DEFLATED, 16 + MAX_WBITS, 8, strategy), Z_OK);
-  std::vector<unsigned char> packed(deflateBound(&stream, text.size()) + 64);
-  stream.next_in = reinterpret_cast<unsigned char*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = packed.data();
-  stream.avail_out = static_cast<uInt>(packed.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  packed.resize(stream.total_out);
-  deflateEnd(&stream);
-  return packed;
 }
 
 // The stream inflated into exactly size bytes of room; "!" and the result when it fails.
