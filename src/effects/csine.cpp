@@ -76,7 +76,7 @@ LIST* newSegments(int32_t count) {
 
 }  // namespace
 
-CSINE* CSINENew() {
+[[gnu::cold]] CSINE* CSINENew() {
   CSINE* curve = static_cast<CSINE*>(std::calloc(1, sizeof(CSINE)));
   if (curve == nullptr) { CSINEError(); return nullptr; }
   curve->width = newSize;
@@ -102,7 +102,7 @@ void CSINEFree(CSINE** curve) {
 
 // Draws new settings from the generator, ten draws in a fixed order; the new
 // segments are white until the caller gives them the colour.
-void CSINERandomize(CSINE* curve) {
+[[gnu::cold]] void CSINERandomize(CSINE* curve) {
   if (curve == nullptr) { CSINEError(); return; }
   curve->width = newSize;
   curve->height = newSize;

@@ -20,7 +20,7 @@ CSINE* curveAt(int32_t i) { return static_cast<CSINE*>(LISTGet(curves, i)); }
 // Makes 5 to 7 curves at the first run; every run gives them new random settings
 // and colours from the colour table. Out of memory, the run shows no curves (or
 // fewer) and the next run tries again.
-void SceneCurvesSetup() {
+[[gnu::cold]] void SceneCurvesSetup() {
   if (curves == nullptr) {
     curves = LISTNew();
     if (curves == nullptr) return;

@@ -177,7 +177,7 @@ void release() {
 
 // Builds 128 fresh objects (releasing the previous set), with the draws in order:
 // shape, position, velocity, spin, colour, size.
-void SceneObjectsSetup() {
+[[gnu::cold]] void SceneObjectsSetup() {
   release();
   moved = false;
   for (int32_t i = 0; i < objects; ++i) {

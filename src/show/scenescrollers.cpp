@@ -35,7 +35,7 @@ int32_t glyphAngle = 0;   // tilt of every glyph of this run
 
 // Picks this run's fade colour, wave, scale, speeds, tilt and music period, with
 // the draws in that order; the wave's position carries on from the previous run.
-void SceneScrollersSetup() {
+[[gnu::cold]] void SceneScrollersSetup() {
   demo.fadeColor = static_cast<uint32_t>((velk::rand() & 63) + 1) * 0x010101u;
   demo.wave->size = 1024;
   demo.wave->step = velk::rand() % 7 + 8;

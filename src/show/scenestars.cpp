@@ -36,7 +36,7 @@ void putDiagonal(int32_t x, int32_t y) {
 
 // Makes the fields at the first run; every run gives them new counts, positions
 // and colours: field n has (9 - n) * 16 stars falling n + 1 pixels per frame.
-void SceneStarsSetup() {
+[[gnu::cold]] void SceneStarsSetup() {
   if (fields == nullptr) {
     // Out of memory, the run has fewer fields or none; a field the list cannot
     // take is freed.
