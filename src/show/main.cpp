@@ -114,6 +114,14 @@ int main(int argc, char** argv) {
   // that follow the keyboard layout; the user's own settings win.
   setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
   setenv("SDL12COMPAT_USE_KEYBOARD_LAYOUT", "1", 0);
+  // The window shows the picture at its own size, so SDL's software present is one
+  // copy into the window; its GL present would upload a texture and run a
+  // rasterizer (threads of its own, on a software GL) for the same pixels. Scaling
+  // to a full screen is what GL is for, so the full-screen program keeps it.
+  if (VELK_FULL_SCREEN == 0) {
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+  }
   SDL_Init(SDL_INIT_NOPARACHUTE);
   std::atexit(SDL_Quit);
   if (onlyInvisibleDisplay()) {
