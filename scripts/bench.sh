@@ -23,8 +23,9 @@
 # the closing fade-out drop out, divided by the frames between them.
 # --live runs velk7130w under Xvfb (SDL's dummy sound) for S seconds (default 30)
 # after 5 seconds of warming up, and prints the CPU time per frame of its main
-# thread and of the renderer's threads from /proc/PID/task/*/stat, and the main
-# thread's time in SDL's blit, present and event calls (bench/sdltime.cpp).
+# thread and of a GL rasterizer's threads (none unless the user asks SDL for GL)
+# from /proc/PID/task/*/stat, its resident set at the end, and the main thread's
+# time in SDL's blit, present and event calls (bench/sdltime.cpp).
 # BUILD_DIR chooses the build directory (default build-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -133,6 +134,7 @@ if [ "$mode" = live ]; then
   first=$(thread_times)
   sleep "$seconds"
   last=$(thread_times)
+  resident=$(awk '/^VmRSS:/ { print $2 }' /proc/"$show"/status)
   kill -TERM "$show"
   status=0
   wait "$show" || status=$?
@@ -149,6 +151,7 @@ if [ "$mode" = live ]; then
       printf "  rasterizer threads    %7.3f ms\n", raster
       printf "  every other thread    %7.3f ms\n", other
     }'
+  echo "  resident set          ${resident} kB"
   grep '^sdltime:' "$log" || true
   [ "$status" = 0 ] || { echo "bench.sh: the show ended with status $status" >&2; exit 1; }
   exit 0
