@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <malloc.h>
+
 #include "foundation/random.h"
 #include "headless/headless.h"
 #include "imaging/img.h"
@@ -20,6 +22,28 @@ constexpr int warmFrames = 100;  // frames run before an objects figure is taken
 constexpr size_t page = 4096;
 // Room for a frame and a shift of up to one page within the buffer.
 constexpr size_t bufferBytes = frameBytes + page;
+
+// More than the figures ever hold at once: the show's objects, the heap figure's
+// large block, the images.
+constexpr size_t heapBytes = size_t{64} << 20;
+
+// The C library keeps every block it frees in the process (none gets a mapping of
+// its own, the heap is never given back), and the heap's pages are touched once
+// here. A figure that frees and re-creates the show's objects, the start-up above
+// all, then writes pages the process already has, wherever the figures before it
+// left the heap, instead of timing the kernel's page faults in some repetitions
+// and not in others.
+bool keepHeap() {
+  if (mallopt(M_MMAP_MAX, 0) != 1 || mallopt(M_TRIM_THRESHOLD, -1) != 1) return false;
+  void* heap = std::malloc(heapBytes);
+  if (heap == nullptr) return false;
+  std::memset(heap, 0, heapBytes);
+  benchmark::DoNotOptimize(heap);
+  benchmark::ClobberMemory();
+  std::free(heap);
+  return true;
+}
+[[maybe_unused]] const bool heapKept = keepHeap();
 
 // Made during static initialisation, before any benchmark runs or frees anything.
 uint8_t* const startUpBuffers[2] = {

@@ -1,9 +1,12 @@
 // The objects scene's parts, the showing, the frame tail, whole frames of every
 // scene and the start-up, all on the headless back end.
 
+#include <cmath>
 #include <cstdint>
+#include <string>
 
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include "bench_fixtures.h"
 #include "effects/lscroll.h"
@@ -160,6 +163,10 @@ BENCHMARK(BM_FrameScrollersEffects)->Iterations(frames)->Arg(1);
 // One stars-scene frame, without and with glow and blur: the fields, the shape, the tail.
 void BM_FrameStars(benchmark::State& state) {
   startDemo();
+  // The first set-up of a process also makes the fields, with draws of its own:
+  // made before the generator goes back to the seed, so that the first repetition
+  // of a run draws the same stars and shapes as every other.
+  SceneStarsSetup();
   velk::srand(DemoSeed);
   SceneStarsSetup();
   setEffects(state, demo.fadeColor);
@@ -192,9 +199,19 @@ void BM_FrameCurves(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameCurves)->Iterations(frames)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 
-// Start-up of every shared object on the headless back end, from nothing.
+// The process's minor page faults so far.
+long pageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Start-up of every shared object on the headless back end, from nothing. The
+// label gives the page faults per start-up: none when it reuses the memory the
+// one before it freed, as the benchmark's heap settings make it do.
 void BM_DemoInit(benchmark::State& state) {
   startDemo();
+  const long faults = pageFaults();
   for (auto _ : state) {
     state.PauseTiming();
     releaseDemo();
@@ -202,6 +219,8 @@ void BM_DemoInit(benchmark::State& state) {
     state.ResumeTiming();
     DemoInit();
   }
+  const auto perStartUp = static_cast<double>(pageFaults() - faults) / static_cast<double>(state.iterations());
+  state.SetLabel(std::to_string(std::lround(perStartUp)) + " page faults");
 }
 BENCHMARK(BM_DemoInit)->Unit(benchmark::kMicrosecond);
 

@@ -4,16 +4,20 @@
 # spread of the repetitions ((median - min) / median: how far a typical one sits
 # above the best) and the minimum's ratio to the floor's minimum (a memcpy of one
 # 256 x 256 frame, five times as many repetitions interleaved with every other
-# figure's in the same run), on the least busy core. A scene or frame figure
-# measures the same 64 frames from a show started afresh in every repetition.
+# figure's in the same run), on the least busy core of those it may run on
+# (`taskset -c 2-4 scripts/bench.sh` keeps it to cores 2 to 4). A scene or frame
+# figure measures the same 64 frames from a show started afresh in every
+# repetition; the benchmark keeps the memory it frees, so that no figure times
+# the kernel's page faults (DemoInit's label gives its faults per start-up).
 #
 #   scripts/bench.sh [--runs N] [--repetitions N] [--min-time S]
 #   scripts/bench.sh --callgrind [--frames N]
 #   scripts/bench.sh --live [--seconds S]
 #
 # It warns when the floor's own spread exceeds 20 % (the machine was busy: run it
-# again), and fails when a copy between two images made after the heap was
-# shifted costs more than twice the floor (image buffers off their pages).
+# again) and when a figure took page faults, and fails when a copy between two
+# images made after the heap was shifted costs more than twice the floor (image
+# buffers off their pages).
 # --runs N runs the whole table N times in a row and ends with each ratio's
 # largest disagreement between the runs ((max - min) / min) and a line that says
 # whether they all agree within 10 % (and in how many runs the floor warned).
@@ -46,7 +50,7 @@ while [ $# -gt 0 ]; do
     --repetitions) repetitions="$2"; shift ;;
     --min-time) min_time="$2"; shift ;;
     --frames) frames="$2"; shift ;;
-    -h|--help) sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,32p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench.sh: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -213,6 +217,9 @@ for run in $(seq "$runs"); do
         if (name !~ /^BM_/ || name ~ /_(mean|median|stddev|cv)$/) continue
         scale = field[5] == "us" ? 1000 : field[5] == "ms" ? 1000000 : 1
         runs[name, ++seen[name]] = field[3] * scale
+        label = field[8]
+        gsub(/"/, "", label)
+        if (label ~ /^[0-9]+ page faults$/ && label + 0 > faults[name]) faults[name] = label + 0
       }
     }
     !($1 in listed) { listed[$1]; order[++count] = $1 }
@@ -239,6 +246,12 @@ for run in $(seq "$runs"); do
       if (spread["BM_Floor"] > 0.2) {
         printf "bench.sh: WARNING: the floor spread %.0f %% over its runs; the machine was busy, the ratios are unsure\n", 100 * spread["BM_Floor"] > "/dev/stderr"
         printf "%d !busy 0\n", run >> ratios
+      }
+      for (name in faults) {
+        if (faults[name] == 0) continue
+        shown = name
+        sub(/^BM_/, "", shown)
+        printf "bench.sh: WARNING: %s took up to %d page faults each time: its figure includes kernel work\n", shown, faults[name] > "/dev/stderr"
       }
       for (i = 1; i <= count; ++i) {
         name = order[i]
