@@ -99,34 +99,37 @@ TEST_F(Show, ObjectsRun1501FramesAndTheNextSceneStartsWithItsFadeOut) {
 
 // Every frame, the copies lit are exactly those that the plain test of every pair
 // finds touching another; the others keep the colour the move gave them. Frame 0
-// tests the fresh copies of the set-up, all lying about the origin.
+// tests the fresh copies of the set-up, all lying about the origin. Other seeds
+// give other shapes, sizes, places and turns.
 TEST_F(Show, CollisionLightsExactlyTheCopiesThatTouchAnother) {
-  velk::srand(DemoSeed);
-  SceneObjectsSetup();
-  int32_t lit = 0;
-  for (int frame = 0; frame < 400; ++frame) {
-    if (frame > 0) SceneObjectsMove();
-    std::vector<bool> touching(128, false);
-    std::vector<uint32_t> own(128);
-    for (int32_t i = 0; i < 128; ++i) {
-      own[i] = SceneObjectsCopy(i)->color;
-      for (int32_t j = i + 1; j < 128; ++j) {
-        if (OBJ2DCollide(SceneObjectsCopy(i), SceneObjectsCopy(j)) == 0) continue;
-        touching[i] = true;
-        touching[j] = true;
+  for (const uint32_t seed : {DemoSeed, 1u, 0xC0FFEEu}) {
+    velk::srand(seed);
+    SceneObjectsSetup();
+    int32_t lit = 0;
+    for (int frame = 0; frame < 400; ++frame) {
+      if (frame > 0) SceneObjectsMove();
+      std::vector<bool> touching(128, false);
+      std::vector<uint32_t> own(128);
+      for (int32_t i = 0; i < 128; ++i) {
+        own[i] = SceneObjectsCopy(i)->color;
+        for (int32_t j = i + 1; j < 128; ++j) {
+          if (OBJ2DCollide(SceneObjectsCopy(i), SceneObjectsCopy(j)) == 0) continue;
+          touching[i] = true;
+          touching[j] = true;
+        }
+      }
+      SceneObjectsCollide();
+      for (int32_t i = 0; i < 128; ++i) {
+        const OBJ2D* copy = SceneObjectsCopy(i);
+        const uint32_t expected = touching[i] ? 0xF0FFFFu : own[i];
+        ASSERT_EQ(copy->color, expected) << "seed " << seed << ", frame " << frame << ", copy " << i;
+        for (int32_t k = 0; k < copy->points->count; ++k)
+          ASSERT_EQ(static_cast<const VEC2D*>(copy->points->items[k])->color, expected);
+        lit += touching[i] ? 1 : 0;
       }
     }
-    SceneObjectsCollide();
-    for (int32_t i = 0; i < 128; ++i) {
-      const OBJ2D* copy = SceneObjectsCopy(i);
-      const uint32_t expected = touching[i] ? 0xF0FFFFu : own[i];
-      ASSERT_EQ(copy->color, expected) << "frame " << frame << ", copy " << i;
-      for (int32_t k = 0; k < copy->points->count; ++k)
-        ASSERT_EQ(static_cast<const VEC2D*>(copy->points->items[k])->color, expected);
-      lit += touching[i] ? 1 : 0;
-    }
+    EXPECT_GT(lit, 400 * 10) << seed;  // contact is common, so the comparison has teeth
   }
-  EXPECT_GT(lit, 400 * 10);  // contact is common, so the comparison has teeth
 }
 
 TEST_F(Show, SpaceEndsTheSceneAfterTheFrameItIsPolledIn) {

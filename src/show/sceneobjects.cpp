@@ -16,6 +16,12 @@
 #include "vector/vec2d.h"
 #include "foundation/wrap.h"
 
+// SSE2 where the compiler targets it (the browser's through WebAssembly SIMD).
+#if defined(__SSE2__) && !defined(VELK_NO_SSE2)
+#define OBJECTS_SSE2 1
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t slots = 256;   // room kept for the objects
@@ -65,6 +71,15 @@ std::array<int32_t, objects> byLeft = [] {
   for (int32_t i = 0; i < objects; ++i) order[i] = i;
   return order;
 }();
+// The boxes in the order of byLeft, edge by edge, for the sweep to read four at a
+// time; the three past the last are read but never used.
+struct Sorted {
+  int32_t left[objects + 3];
+  int32_t top[objects + 3];
+  int32_t right[objects + 3];
+  int32_t bottom[objects + 3];
+};
+Sorted sorted;
 bool lit[slots];  // highlighted in this collision pass
 
 // A component of -2 to 2: magnitude first, then the sign.
@@ -127,10 +142,31 @@ int32_t distance2(const VEC2D& a, const VEC2D& b) {
   return WRAPAdd(WRAPMul(dx, dx), WRAPMul(dy, dy));
 }
 
+// Bit k (k = 0..3) set when the k-th of the four boxes whose edges start at left,
+// top, right and bottom meets the box: BOX2DMeet for four at once, without a
+// branch on any of them.
+uint32_t meetFour(const int32_t* left, const int32_t* top, const int32_t* right, const int32_t* bottom, const BOX2D& box) {
+#if defined(OBJECTS_SSE2)
+  const auto load = [](const int32_t* edge) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(edge)); };
+  const __m128i missX = _mm_or_si128(_mm_cmpgt_epi32(load(left), _mm_set1_epi32(box.right)),
+                                     _mm_cmpgt_epi32(_mm_set1_epi32(box.left), load(right)));
+  const __m128i missY = _mm_or_si128(_mm_cmpgt_epi32(load(top), _mm_set1_epi32(box.bottom)),
+                                     _mm_cmpgt_epi32(_mm_set1_epi32(box.top), load(bottom)));
+  return ~static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(missX, missY)))) & 0xFu;
+#else
+  uint32_t meets = 0;
+  for (int32_t k = 0; k < 4; ++k)
+    if (BOX2DMeet(box, BOX2D{left[k], top[k], right[k], bottom[k]})) meets |= 1u << k;
+  return meets;
+#endif
+}
+
 // OBJ2DCollide of copies i and j over their flat forms: the radius pre-test of
 // OBJ2DNear (the farthest point about the position), then a pair of strokes whose
-// boxes meet. A stroke of i whose box misses all of j meets none of j's.
-bool touch(int32_t i, int32_t j) {
+// boxes meet. Only a stroke of i whose box meets all of j can meet one of j's. The
+// strokes are taken four at a time up to the padded count: the repeats of stroke 0
+// past the last change no answer.
+__attribute__((noinline)) bool touch(int32_t i, int32_t j) {
   const Flat& a = flat[i];
   const Flat& b = flat[j];
   const int32_t fa = object[i]->farthest;
@@ -140,11 +176,13 @@ bool touch(int32_t i, int32_t j) {
   const auto rb = static_cast<uint32_t>(distance2(worldPoint(j, fb), *object[j]->position));
   const int32_t d = distance2(*object[i]->position, *object[j]->position);
   if (d > static_cast<int32_t>(ra + rb + ra * rb)) return false;
-  for (int32_t s = 0; s < a.strokes; ++s) {
-    const BOX2D box{a.left[s], a.top[s], a.right[s], a.bottom[s]};
-    if (!BOX2DMeet(box, boxes[j])) continue;
-    for (int32_t t = 0; t < b.strokes; ++t)
-      if (BOX2DMeet(box, BOX2D{b.left[t], b.top[t], b.right[t], b.bottom[t]})) return true;
+  for (int32_t s = 0; s < a.padded; s += 4) {
+    for (uint32_t near = meetFour(a.left + s, a.top + s, a.right + s, a.bottom + s, boxes[j]); near != 0; near &= near - 1) {
+      const int32_t k = s + __builtin_ctz(near);
+      const BOX2D box{a.left[k], a.top[k], a.right[k], a.bottom[k]};
+      for (int32_t t = 0; t < b.padded; t += 4)
+        if (meetFour(b.left + t, b.top + t, b.right + t, b.bottom + t, box) != 0) return true;
+    }
   }
   return false;
 }
@@ -239,18 +277,31 @@ void SceneObjectsMove() {
 void SceneObjectsCollide() {
   for (int32_t i = 0; i < objects; ++i) lit[i] = false;
   sortByLeft();
-  // Sweep from left to right: the boxes whose left edge lies within a box's
-  // columns are the only ones that can share a column with it.
   for (int32_t a = 0; a < objects; ++a) {
     const BOX2D& box = boxes[byLeft[a]];
-    for (int32_t b = a + 1; b < objects && boxes[byLeft[b]].left <= box.right; ++b) {
-      if (!BOX2DMeet(box, boxes[byLeft[b]])) continue;
-      const int32_t i = std::min(byLeft[a], byLeft[b]);
-      const int32_t j = std::max(byLeft[a], byLeft[b]);
-      if (drawn[i] == nullptr || drawn[j] == nullptr) continue;
-      if (!touch(i, j)) continue;
-      highlightCopy(i);
-      highlightCopy(j);
+    sorted.left[a] = box.left;
+    sorted.top[a] = box.top;
+    sorted.right[a] = box.right;
+    sorted.bottom[a] = box.bottom;
+  }
+  // Sweep from left to right: the boxes whose left edge lies within a box's
+  // columns are the only ones that can share a column with it. Four boxes are
+  // tested at once; once the last of them starts beyond the box's columns, so
+  // does every box after it.
+  for (int32_t a = 0; a < objects; ++a) {
+    const BOX2D box{sorted.left[a], sorted.top[a], sorted.right[a], sorted.bottom[a]};
+    for (int32_t b = a + 1; b < objects; b += 4) {
+      const uint32_t inside = b + 4 <= objects ? 0xFu : 0xFu >> (b + 4 - objects);
+      for (uint32_t meets = meetFour(sorted.left + b, sorted.top + b, sorted.right + b, sorted.bottom + b, box) & inside;
+           meets != 0; meets &= meets - 1) {
+        const int32_t other = byLeft[b + __builtin_ctz(meets)];
+        const int32_t i = std::min(byLeft[a], other);
+        const int32_t j = std::max(byLeft[a], other);
+        if (drawn[i] == nullptr || drawn[j] == nullptr || !touch(i, j)) continue;
+        highlightCopy(i);
+        highlightCopy(j);
+      }
+      if (sorted.left[b + 3] > box.right) break;
     }
   }
   for (int32_t i = 0; i < objects; ++i) stale[i] = true;
