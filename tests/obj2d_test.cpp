@@ -357,15 +357,25 @@ OBJ2D* randomObject(Draws& d, int32_t spread) {
   return o;
 }
 
-// Scales of any sign (0 included), angles of 0, whole turns and any other, and
-// coordinates large enough to wrap in 32 bits.
+// Scales of any sign (0 included) and beyond 16 bits, angles of 0, whole turns and
+// any other, and coordinates large enough to wrap in 32 bits; now and then a few
+// coordinates just inside or just beyond 16 bits among small ones.
 TEST(Obj2d, TransformAndDrawTransformedMatchThePlainOperationsOnRandomObjects) {
   Draws d{7130};
   const int32_t angles[] = {0, 1024, -128, 256, 3000};
+  const int32_t spreads[] = {20, 20, 20, 20, 40000};
+  const int32_t scales[] = {3, 3, 1 << 20};
+  const int32_t edges[] = {-32769, -32768, 32767, 32768};
   for (int round = 0; round < 300; ++round) {
-    const int32_t spread = round % 10 == 0 ? 40000 : 20;
-    OBJ2D* fast = randomObject(d, spread);
-    *fast->scale = VEC2D{d.within(-3, 3), d.within(-3, 3), 0};
+    OBJ2D* fast = randomObject(d, spreads[round % 5]);
+    if (round % 5 == 3) {
+      for (int planted = d.within(1, 3); planted > 0; --planted) {
+        VEC2D* p = pointAt(fast, d.below(static_cast<uint32_t>(fast->points->count)));
+        (d.below(2) == 0 ? p->x : p->y) = edges[d.below(4)];
+      }
+    }
+    const int32_t scale = scales[round % 3];
+    *fast->scale = VEC2D{d.within(-scale, scale), d.within(-scale, scale), 0};
     fast->angle = round % 2 == 0 ? angles[round / 2 % 5] : d.within(-5000, 5000);
     *fast->position = VEC2D{d.within(-100, 200), d.within(-100, 200), 0};
     OBJ2D* plain = OBJ2DClone(fast);

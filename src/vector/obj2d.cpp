@@ -25,12 +25,29 @@
 namespace {
 
 #if defined(OBJ2D_SSE2)
-// The low 32 bits of each lane's product with factor, wrapping as WRAPMul does
-// (SSE2 multiplies only the even lanes, into 64 bits).
-__m128i multiply(__m128i v, __m128i factor) {
-  const __m128i even = _mm_mul_epu32(v, factor);
-  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(v, 32), factor);
-  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)), _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+// The two factors of one output coordinate, x fx + y fy, in the form the 16-bit
+// multiply-add takes over (x, y) pairs: f = high 2^16 + low modulo 2^32, low its
+// signed low half; of high only the low 16 bits count, as it is multiplied by 2^16.
+struct Halves {
+  __m128i low;
+  __m128i high;
+};
+Halves halves(int32_t fx, int32_t fy) {
+  const auto split = [](int32_t f, uint32_t& low, uint32_t& high) {
+    const auto l = static_cast<int16_t>(f);
+    low = static_cast<uint16_t>(l);
+    high = static_cast<uint16_t>((static_cast<uint32_t>(f) - static_cast<uint32_t>(l)) >> 16);
+  };
+  uint32_t lowX, highX, lowY, highY;
+  split(fx, lowX, highX);
+  split(fy, lowY, highY);
+  return Halves{_mm_set1_epi32(static_cast<int32_t>(lowX | lowY << 16)), _mm_set1_epi32(static_cast<int32_t>(highX | highY << 16))};
+}
+
+// x fx + y fy modulo 2^32 in each lane of (x, y) pairs of 16 bits; the sum of two
+// 16-bit products wraps just as the 32-bit arithmetic does.
+__m128i dot(__m128i pairs, const Halves& f) {
+  return _mm_add_epi32(_mm_madd_epi16(pairs, f.low), _mm_slli_epi32(_mm_madd_epi16(pairs, f.high), 16));
 }
 #endif
 
@@ -239,25 +256,28 @@ void OBJ2DTransform(OBJ2D* object) {
 }
 
 // The same transform as OBJ2DTransform over separate arrays of x and y, so that a
-// caller keeping its points in place of the object's pays for no pointers; four
-// points at a time with SSE2, where with no rotation the cross factors are 0 and
+// caller keeping its points in place of the object's pays for no pointers. With
+// SSE2, four points at a time as long as they fit 16 bits (as a shape's grid
+// does), the rest one by one; with no rotation the cross factors are 0 and
 // nothing is shifted, which leaves the scaled values exact as transformPoint does.
 void OBJ2DTransformXY(const OBJ2D* object, const int32_t* x, const int32_t* y, int32_t* toX, int32_t* toY, int32_t count) {
   if (!whole(object) || x == nullptr || y == nullptr || toX == nullptr || toY == nullptr) { OBJ2DError(); return; }
   const Transform t = transformOf(object);
   int32_t i = 0;
 #if defined(OBJ2D_SSE2)
-  const int32_t shift = t.rotates ? 15 : 0;
-  const __m128i xx = _mm_set1_epi32(t.xx), xy = _mm_set1_epi32(t.xy), yx = _mm_set1_epi32(t.yx), yy = _mm_set1_epi32(t.yy);
+  const Halves fx = halves(t.xx, t.xy), fy = halves(t.yx, t.yy);
   const __m128i offsetX = _mm_set1_epi32(t.offset.x), offsetY = _mm_set1_epi32(t.offset.y);
-  const __m128i by = _mm_cvtsi32_si128(shift);
+  const __m128i by = _mm_cvtsi32_si128(t.rotates ? 15 : 0);
+  const __m128i bias = _mm_set1_epi32(0x8000), low16 = _mm_set1_epi32(0xFFFF);
   for (; i + 4 <= count; i += 4) {
     const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
     const __m128i py = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i));
-    const __m128i qx = _mm_sra_epi32(_mm_add_epi32(multiply(px, xx), multiply(py, xy)), by);
-    const __m128i qy = _mm_sra_epi32(_mm_add_epi32(multiply(px, yx), multiply(py, yy)), by);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(toX + i), _mm_add_epi32(qx, offsetX));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(toY + i), _mm_add_epi32(qy, offsetY));
+    // A value fits 16 bits when adding 2^15 leaves its upper half 0.
+    const __m128i biased = _mm_or_si128(_mm_add_epi32(px, bias), _mm_add_epi32(py, bias));
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi16(biased, _mm_setzero_si128())) & 0xCCCC) != 0xCCCC) break;
+    const __m128i pairs = _mm_or_si128(_mm_and_si128(px, low16), _mm_slli_epi32(py, 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(toX + i), _mm_add_epi32(_mm_sra_epi32(dot(pairs, fx), by), offsetX));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(toY + i), _mm_add_epi32(_mm_sra_epi32(dot(pairs, fy), by), offsetY));
   }
 #endif
   for (; i < count; ++i) transformOne(x[i], y[i], t, toX[i], toY[i]);
