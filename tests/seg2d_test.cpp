@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "imaging/img.h"
 #include "vector/box2d.h"
@@ -220,6 +223,47 @@ TEST(Box2d, StrokesGiveEachBoxAndTheirCover) {
   EXPECT_EQ((std::pair{all.right, all.bottom}), (std::pair{9, INT32_MAX}));
   const BOX2D none = BOX2DStrokes(x0, y0, x1, y1, 0, left, top, right, bottom);
   EXPECT_EQ((std::pair{none.left, none.right}), (std::pair{BOX2DEmpty.left, BOX2DEmpty.right}));
+}
+
+// Any number of strokes (the fast form takes four at a time, the rest one by one)
+// against the boxes built point by point, with values up to the 32-bit limits and
+// many ties, or all of one sign; nothing past the last stroke is written.
+TEST(Box2d, StrokesMatchThePointByPointBoxesOnRandomStrokes) {
+  std::mt19937 draws(7130);
+  const int32_t values[] = {INT32_MIN, INT32_MIN + 1, -1, 0, 1, INT32_MAX - 1, INT32_MAX};
+  const int32_t middles[] = {0, 100, -100};
+  for (int round = 0; round < 400; ++round) {
+    const int32_t middle = middles[round % 3];
+    const auto value = [&] {
+      return middle == 0 && draws() % 3 == 0 ? values[draws() % 7] : middle + static_cast<int32_t>(draws() % 41) - 20;
+    };
+    const int32_t count = round % 23;
+    std::vector<int32_t> ends(4 * count);
+    for (int32_t& e : ends) e = value();
+    const int32_t* x0 = ends.data();
+    const int32_t* y0 = x0 + count;
+    const int32_t* x1 = y0 + count;
+    const int32_t* y1 = x1 + count;
+    std::vector<int32_t> edges(4 * (count + 1), 77);
+    int32_t* left = edges.data();
+    int32_t* top = left + count + 1;
+    int32_t* right = top + count + 1;
+    int32_t* bottom = right + count + 1;
+    const BOX2D all = BOX2DStrokes(x0, y0, x1, y1, count, left, top, right, bottom);
+    BOX2D expectedAll = BOX2DEmpty;
+    for (int32_t k = 0; k < count; ++k) {
+      BOX2D box = BOX2DEmpty;
+      BOX2DAddPoint(box, x0[k], y0[k]);
+      BOX2DAddPoint(box, x1[k], y1[k]);
+      BOX2DAddBox(expectedAll, box);
+      ASSERT_EQ((std::array{left[k], top[k], right[k], bottom[k]}), (std::array{box.left, box.top, box.right, box.bottom}))
+          << "round " << round << ", stroke " << k;
+    }
+    ASSERT_EQ((std::array{left[count], top[count], right[count], bottom[count]}), (std::array{77, 77, 77, 77})) << round;
+    ASSERT_EQ((std::array{all.left, all.top, all.right, all.bottom}),
+              (std::array{expectedAll.left, expectedAll.top, expectedAll.right, expectedAll.bottom}))
+        << "round " << round;
+  }
 }
 
 }  // namespace
