@@ -1,6 +1,9 @@
 // Wire objects: segments in a local grid plus a transform (scale, rotation,
 // position). The point list holds the very end vectors the segments own, so moving
 // points moves strokes. Text fields are shared with copies and owned by the parser.
+// Making, copying, freeing and the in-place transform run only while shapes are
+// parsed and scenes set up, never in a frame, so they are marked cold and built for
+// size.
 
 #include "vector/obj2d.h"
 
@@ -133,7 +136,7 @@ __attribute__((noinline)) void transformOne(int32_t x, int32_t y, const Transfor
 
 }  // namespace
 
-OBJ2D* OBJ2DNew() {
+[[gnu::cold]] OBJ2D* OBJ2DNew() {
   auto* object = static_cast<OBJ2D*>(std::calloc(1, sizeof(OBJ2D)));
   if (object == nullptr) { OBJ2DError(); return nullptr; }
   object->farthest = -1;
@@ -148,7 +151,7 @@ OBJ2D* OBJ2DNew() {
 }
 
 // Frees what the object owns; the texts are left to their owner.
-void OBJ2DFree(OBJ2D** object) {
+[[gnu::cold]] void OBJ2DFree(OBJ2D** object) {
   if (object == nullptr || *object == nullptr) { OBJ2DError(); return; }
   OBJ2D* o = *object;
   if (o->position != nullptr) VEC2DFree(&o->position);
@@ -166,7 +169,7 @@ void OBJ2DFree(OBJ2D** object) {
 }
 
 // Frees a parse result: each object with its four texts, then the list.
-void OBJ2DFreeParsed(LIST** objects) {
+[[gnu::cold]] void OBJ2DFreeParsed(LIST** objects) {
   if (objects == nullptr || *objects == nullptr) { OBJ2DError(); return; }
   for (int32_t i = 0; i < (*objects)->count; ++i) {
     auto* o = static_cast<OBJ2D*>(LISTGet(*objects, i));
@@ -181,7 +184,7 @@ void OBJ2DFreeParsed(LIST** objects) {
 }
 
 // Takes the segment over; only its end can become the farthest point.
-void OBJ2DAddSegment(OBJ2D* object, SEG2D* segment) {
+[[gnu::cold]] void OBJ2DAddSegment(OBJ2D* object, SEG2D* segment) {
   if (object == nullptr || object->points == nullptr || object->segments == nullptr) {
     OBJ2DError();
     return;
@@ -200,7 +203,7 @@ void OBJ2DAddSegment(OBJ2D* object, SEG2D* segment) {
 }
 
 // 1 when the point is strictly farther out than the farthest one, or none is set.
-int32_t OBJ2DIsFarther(const OBJ2D* object, int32_t index) {
+[[gnu::cold]] int32_t OBJ2DIsFarther(const OBJ2D* object, int32_t index) {
   if (object == nullptr || object->points == nullptr) { OBJ2DError(); return 0; }
   const VEC2D* candidate = pointAt(object, index);
   if (candidate == nullptr) { OBJ2DError(); return 0; }
@@ -210,7 +213,7 @@ int32_t OBJ2DIsFarther(const OBJ2D* object, int32_t index) {
 }
 
 // Copies points (last to first), transform, colour, text pointers and farthest.
-void OBJ2DCopy(const OBJ2D* source, OBJ2D* destination) {
+[[gnu::cold]] void OBJ2DCopy(const OBJ2D* source, OBJ2D* destination) {
   if (!whole(source) || !whole(destination)) { OBJ2DError(); return; }
   if (source->points->count != destination->points->count) { OBJ2DError(); return; }
   void* const* from = source->points->items;
@@ -231,7 +234,7 @@ void OBJ2DCopy(const OBJ2D* source, OBJ2D* destination) {
 }
 
 // Builds an object with as many fresh segments as the source, then copies into it.
-OBJ2D* OBJ2DClone(const OBJ2D* source) {
+[[gnu::cold]] OBJ2D* OBJ2DClone(const OBJ2D* source) {
   if (!whole(source)) { OBJ2DError(); return nullptr; }
   OBJ2D* clone = OBJ2DNew();
   if (clone == nullptr) return nullptr;
@@ -246,7 +249,7 @@ OBJ2D* OBJ2DClone(const OBJ2D* source) {
 
 // Scales, rotates and moves every point in place, last to first. The points are
 // the segments' own ends, never the scale or the position, so both are read once.
-void OBJ2DTransform(OBJ2D* object) {
+[[gnu::cold]] void OBJ2DTransform(OBJ2D* object) {
   if (!whole(object)) { OBJ2DError(); return; }
   const Transform transform = transformOf(object);
   void* const* points = object->points->items;

@@ -1,6 +1,7 @@
 // Segments: two owned end vectors, drawn through the image's line operation in the
 // colour of the start. Transforms apply to both ends; the box test is what wire
-// objects use for contact.
+// objects use for contact. Making and freeing run only at set-up, so they are
+// marked cold and built for size.
 
 #include "vector/seg2d.h"
 
@@ -21,7 +22,7 @@ bool whole(const SEG2D* segment) {
 
 }  // namespace
 
-SEG2D* SEG2DNew() {
+[[gnu::cold]] SEG2D* SEG2DNew() {
   auto* segment = static_cast<SEG2D*>(std::calloc(1, sizeof(SEG2D)));
   if (segment == nullptr) { SEG2DError(); return nullptr; }
   segment->start = VEC2DNew();
@@ -33,7 +34,7 @@ SEG2D* SEG2DNew() {
 }
 
 // Frees whichever ends exist, then the record.
-void SEG2DFree(SEG2D** segment) {
+[[gnu::cold]] void SEG2DFree(SEG2D** segment) {
   if (segment == nullptr || *segment == nullptr) { SEG2DError(); return; }
   if ((*segment)->start != nullptr) VEC2DFree(&(*segment)->start);
   if ((*segment)->end != nullptr) VEC2DFree(&(*segment)->end);

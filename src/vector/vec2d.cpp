@@ -1,6 +1,7 @@
 // 2D vectors: integer points with a colour. All arithmetic wraps in 32 bits (done
 // in unsigned arithmetic and converted back once), so huge coordinates never hit
-// undefined behaviour. Rotation is fixed point over the sine table.
+// undefined behaviour. Rotation is fixed point over the sine table. Making and
+// freeing run only at set-up, so they are marked cold and built for size.
 
 #include "vector/vec2d.h"
 
@@ -17,14 +18,14 @@ constexpr uint32_t white = 0xFFFFFFu;
 
 }  // namespace
 
-VEC2D* VEC2DNew() {
+[[gnu::cold]] VEC2D* VEC2DNew() {
   auto* vector = static_cast<VEC2D*>(std::calloc(1, sizeof(VEC2D)));
   if (vector == nullptr) return nullptr;  // no misuse: the caller reports running out
   vector->color = white;
   return vector;
 }
 
-void VEC2DFree(VEC2D** vector) {
+[[gnu::cold]] void VEC2DFree(VEC2D** vector) {
   if (vector == nullptr || *vector == nullptr) { VEC2DError(); return; }
   std::free(*vector);
   *vector = nullptr;
