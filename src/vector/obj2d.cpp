@@ -24,6 +24,13 @@
 #define OBJ2D_SSE2 1
 #include <emmintrin.h>
 #endif
+// AVX2 only on x86 processors: the browser build's SSE2 forms are WebAssembly SIMD.
+#if defined(OBJ2D_SSE2) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define OBJ2D_AVX2 1
+#include <immintrin.h>
+
+#include "foundation/cpu.h"
+#endif
 
 namespace {
 
@@ -133,6 +140,26 @@ __attribute__((noinline)) void transformOne(int32_t x, int32_t y, const Transfor
   toX = p.x;
   toY = p.y;
 }
+
+#if defined(OBJ2D_AVX2)
+// Transforms the points eight at a time with AVX2, whose 32-bit products wrap as
+// WRAPMul does, and returns how many it transformed (a multiple of eight).
+__attribute__((target("avx2"))) int32_t transformWide(const Transform& t, const int32_t* x, const int32_t* y, int32_t* toX, int32_t* toY, int32_t count) {
+  const __m256i xx = _mm256_set1_epi32(t.xx), xy = _mm256_set1_epi32(t.xy), yx = _mm256_set1_epi32(t.yx), yy = _mm256_set1_epi32(t.yy);
+  const __m256i offsetX = _mm256_set1_epi32(t.offset.x), offsetY = _mm256_set1_epi32(t.offset.y);
+  const __m128i by = _mm_cvtsi32_si128(t.rotates ? 15 : 0);
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
+    const __m256i py = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i));
+    const __m256i qx = _mm256_sra_epi32(_mm256_add_epi32(_mm256_mullo_epi32(px, xx), _mm256_mullo_epi32(py, xy)), by);
+    const __m256i qy = _mm256_sra_epi32(_mm256_add_epi32(_mm256_mullo_epi32(px, yx), _mm256_mullo_epi32(py, yy)), by);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(toX + i), _mm256_add_epi32(qx, offsetX));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(toY + i), _mm256_add_epi32(qy, offsetY));
+  }
+  return i;
+}
+#endif
 
 }  // namespace
 
@@ -259,14 +286,17 @@ __attribute__((noinline)) void transformOne(int32_t x, int32_t y, const Transfor
 }
 
 // The same transform as OBJ2DTransform over separate arrays of x and y, so that a
-// caller keeping its points in place of the object's pays for no pointers. With
-// SSE2, four points at a time as long as they fit 16 bits (as a shape's grid
-// does), the rest one by one; with no rotation the cross factors are 0 and
+// caller keeping its points in place of the object's pays for no pointers. Eight
+// points at a time with AVX2 where the processor has it; with SSE2, four at a time
+// as long as they fit 16 bits (as a shape's grid does); the rest one by one; with no rotation the cross factors are 0 and
 // nothing is shifted, which leaves the scaled values exact as transformPoint does.
 void OBJ2DTransformXY(const OBJ2D* object, const int32_t* x, const int32_t* y, int32_t* toX, int32_t* toY, int32_t count) {
   if (!whole(object) || x == nullptr || y == nullptr || toX == nullptr || toY == nullptr) { OBJ2DError(); return; }
   const Transform t = transformOf(object);
   int32_t i = 0;
+#if defined(OBJ2D_AVX2)
+  if (CPUHasAVX2()) i = transformWide(t, x, y, toX, toY, count);
+#endif
 #if defined(OBJ2D_SSE2)
   const Halves fx = halves(t.xx, t.xy), fy = halves(t.yx, t.yy);
   const __m128i offsetX = _mm_set1_epi32(t.offset.x), offsetY = _mm_set1_epi32(t.offset.y);
