@@ -273,7 +273,9 @@ void SceneObjectsMove() {
 // takes the light off again, so the highlight lasts exactly as long as the contact.
 // Contact needs two strokes whose boxes meet, and those lie inside the copies'
 // boxes, so a pair whose boxes miss cannot touch and is passed over without the
-// full test; lighting moves no point, so the boxes hold for the whole pass.
+// full test; lighting moves no point, so the boxes hold for the whole pass. A pair
+// whose copies are both lit already is passed over too: its contact would change
+// nothing.
 void SceneObjectsCollide() {
   for (int32_t i = 0; i < objects; ++i) lit[i] = false;
   sortByLeft();
@@ -297,7 +299,7 @@ void SceneObjectsCollide() {
         const int32_t other = byLeft[b + __builtin_ctz(meets)];
         const int32_t i = std::min(byLeft[a], other);
         const int32_t j = std::max(byLeft[a], other);
-        if (drawn[i] == nullptr || drawn[j] == nullptr || !touch(i, j)) continue;
+        if ((lit[i] && lit[j]) || drawn[i] == nullptr || drawn[j] == nullptr || !touch(i, j)) continue;
         highlightCopy(i);
         highlightCopy(j);
       }
