@@ -196,6 +196,42 @@ TEST_F(Sdldpy, ImageOfAnotherSizeShowsItsTopLeftPart) {
   }
 }
 
+// A frame drawn into the display's target and shown reaches the screen as the same
+// frame drawn into its image would: through the screen's own pixels when the image
+// has the mode's size, through the image itself otherwise. The screen is handed
+// out once until it is shown, and shown unlocked.
+TEST_F(Sdldpy, FrameDrawnIntoTheTargetShowsAsFromItsImage) {
+  struct Case {
+    int32_t width, height;
+    bool intoScreen;
+  };
+  const Case cases[] = {{256, 256, true}, {255, 256, false}, {256, 100, false}, {300, 280, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    paintScreen(screen);
+    Image image(c.width, c.height);
+    Image expected(c.width, c.height);
+    const auto seed = static_cast<uint32_t>(c.width * 7 + c.height);
+    fillRandom(expected.img, seed);
+    IMG* target = SDLDPYTarget(display, image.img);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target != image.img, c.intoScreen);
+    ASSERT_EQ(target->width, c.width);
+    ASSERT_EQ(target->height, c.height);
+    if (c.intoScreen) {
+      EXPECT_EQ(SDLDPYTarget(display, image.img), image.img);
+    }
+    fillRandom(target, seed);
+    SDLDPYShowIMG(display, target);
+    EXPECT_EQ(screen->locked, 0u);
+    expectShown(expected.img);
+  }
+  // Another mode leaves the image of the old mode's size to its own pixels.
+  SDLDPYSetMode(display, 128, 64);
+  Image image(256, 256);
+  EXPECT_EQ(SDLDPYTarget(display, image.img), image.img);
+}
+
 // The open display and its painted screen, for the refused calls to leave alone.
 struct DisplayState {
   SDLDPY* display = SDLDPYInstance();

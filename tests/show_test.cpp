@@ -205,6 +205,7 @@ TEST_F(Show, GlowShowsTheGlowedPictureAndLeavesTheFrameImagePlain) {
   DemoPresent();
   demo.glow = 0;
   const SDL_Surface* screen = HEADLESSScreen();
+  EXPECT_EQ(screen->locked, 0u);  // else the next frame's blit is refused
   for (int32_t y = 0; y < 256; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(screen->pixels) + y * screen->pitch);
     for (int32_t x = 0; x < 256; ++x) {

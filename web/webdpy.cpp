@@ -95,6 +95,11 @@ void SDLDPYShowIMG(SDLDPY* display, IMG* image) {
   WEBClockFrameShown();
 }
 
+// The canvas's channels are in another order, so a frame is always drawn into its image.
+IMG* SDLDPYTarget(SDLDPY*, IMG* image) {
+  return image;
+}
+
 // A frame is written straight into the screen, so there is nothing to make ahead.
 void SDLDPYAttachIMG(SDLDPY* display, IMG* image) {
   int w = 0;

@@ -2,7 +2,9 @@
 // through a surface laid over the image's own pixels, made the first time that
 // image is shown (or when it is attached) and kept until the mode changes, so a
 // frame allocates nothing. The surface has the screen's colour masks and no
-// alpha, so on the usual 32-bit screen the blit is a copy of rows.
+// alpha, so on the usual 32-bit screen the blit is a copy of rows. A frame can
+// also be drawn straight into the screen when the screen's pixels are laid out
+// as an image's, which saves that copy.
 
 #include "platform/sdldpy.h"
 
@@ -46,14 +48,19 @@ SDL_Surface* screen = nullptr;  // belongs to SDL, replaced by every new mode
 bool doubleBuffered = false;
 View views[viewSlots] = {};
 int nextSlot = 0;  // the slot a new view takes, oldest first
+// The screen's pixels as an image, from SDLDPYTarget until they are shown; no
+// pixels otherwise.
+IMG screenImage = {};
 
-// Frees every view; a new mode may have another size or format.
+// Frees every view and forgets the screen's pixels; a new mode may have another
+// size or format.
 void dropViews() {
   for (View& view : views) {
     if (view.surface != nullptr) SDL_FreeSurface(view.surface);
     view = View{};
   }
   nextSlot = 0;
+  screenImage = IMG{};
 }
 
 // The view of the image's top-left w x h pixels, made when there is none; null
@@ -107,13 +114,32 @@ void SDLDPYSetMode(SDLDPY* display, int width, int height) {
   doubleBuffered = (screen->flags & SDL_DOUBLEBUF) != 0;
 }
 
+// The screen, locked where SDL asks for it, when its pixels can stand for the image:
+// 32 bits in the images' colour order, rows end to end, the mode's size the image's.
+IMG* SDLDPYTarget(SDLDPY* display, IMG* image) {
+  if (display != instance || screen == nullptr || image == nullptr || screenImage.pixels != nullptr) return image;
+  const SDL_PixelFormat* format = screen->format;
+  if (screen->w != image->width || screen->h != image->height || screen->pitch != image->width * 4 ||
+      format->BitsPerPixel != 32 || format->Rmask != redMask || format->Gmask != greenMask ||
+      format->Bmask != blueMask)
+    return image;
+  if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) return image;
+  screenImage = IMG{image->width, image->height, static_cast<uint32_t*>(screen->pixels)};
+  return &screenImage;
+}
+
 // Shows the image's top-left part that fits the mode and brings it to the screen.
 void SDLDPYShowIMG(SDLDPY* display, IMG* image) {
   int w = 0;
   int h = 0;
   if (!shownPart(display, image, w, h)) return;
-  SDL_Surface* view = viewOf(image, w, h);
-  if (view == nullptr || SDL_UpperBlit(view, nullptr, screen, nullptr) != 0) { SDLDPYError(); return; }
+  if (image == &screenImage) {
+    if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+    screenImage.pixels = nullptr;
+  } else {
+    SDL_Surface* view = viewOf(image, w, h);
+    if (view == nullptr || SDL_UpperBlit(view, nullptr, screen, nullptr) != 0) { SDLDPYError(); return; }
+  }
   if (doubleBuffered) SDL_Flip(screen);
   else SDL_UpdateRect(screen, 0, 0, 0, 0);
 }

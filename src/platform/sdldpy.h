@@ -22,6 +22,11 @@ void SDLDPYSetFullScreen(bool fullScreen);
 void SDLDPYSetMode(SDLDPY* display, int width, int height);
 // Shows the image in the top-left corner of the screen.
 void SDLDPYShowIMG(SDLDPY* display, IMG* image);
+// The image to draw the next frame into in place of the given one: the screen's
+// own pixels, locked for drawing until SDLDPYShowIMG shows them, where they are
+// laid out as that image's; otherwise the image itself. A frame drawn into the
+// screen is shown without a copy.
+IMG* SDLDPYTarget(SDLDPY* display, IMG* image);
 // Makes the surface over the image that showing it uses, ahead of its first
 // showing; the display keeps the surfaces of the last four images shown or
 // attached, until the mode changes.

@@ -67,26 +67,29 @@ void DemoTitleFlash() {
   for (char c : {'V', 'E', 'L', 'K'}) putChar(c);
 }
 
-// Glow and blur into the work images, show, then fade or clear the frame image.
-// Only the effects that are on run, each straight from the frame; a work image is
-// written in full whenever it is shown, so without effects neither is touched.
-// With both on, one pass makes the shown image and fades the frame as it reads
-// it: the frame is not what is shown, so fading it before the showing is unseen.
+// Glow and blur into the screen where the display lets a frame be drawn there, else
+// into the work images; show, then fade or clear the frame image. Only the effects
+// that are on run, each straight from the frame; a work image is written in full
+// whenever it is shown, so without effects neither is touched. With both on, one
+// pass makes the shown image and fades the frame as it reads it: the frame is not
+// what is shown, so fading it before the showing is unseen.
 void DemoPresent() {
-  IMG* shown = demo.frame;
+  SDLDPY* display = demo.display;
   if (demo.glow && demo.blur) {
-    IMGFXGlowBlurFade(demo.frame, demo.work2, 3, demo.fade ? demo.fadeColor : 0x00FFFFFFu);
-    SDLDPYShowIMG(demo.display, demo.work2);
+    IMG* shown = SDLDPYTarget(display, demo.work2);
+    IMGFXGlowBlurFade(demo.frame, shown, 3, demo.fade ? demo.fadeColor : 0x00FFFFFFu);
+    SDLDPYShowIMG(display, shown);
     return;
   }
+  IMG* shown = demo.frame;
   if (demo.glow) {
-    IMGFXGlow(demo.frame, demo.work1, 3);
-    shown = demo.work1;
+    shown = SDLDPYTarget(display, demo.work1);
+    IMGFXGlow(demo.frame, shown, 3);
   } else if (demo.blur) {
-    IMGFXBlur(demo.frame, demo.work2);
-    shown = demo.work2;
+    shown = SDLDPYTarget(display, demo.work2);
+    IMGFXBlur(demo.frame, shown);
   }
-  SDLDPYShowIMG(demo.display, shown);
+  SDLDPYShowIMG(display, shown);
   if (demo.fade) IMGFade(demo.frame, demo.fadeColor);
   else IMGClear(demo.frame);
 }
