@@ -199,6 +199,21 @@ void BM_FrameCurves(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameCurves)->Iterations(frames)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 
+// The curves scene's own work of one frame, without the frame tail: the 64
+// frames of BM_FrameCurves, drawn as lines (range 0) or as spokes (range 1).
+void BM_SceneCurvesWork(benchmark::State& state) {
+  startDemo();
+  velk::srand(DemoSeed);
+  SceneCurvesSetup();
+  demo.radials = state.range(0) != 0 ? 1 : 0;
+  for (auto _ : state) {
+    SceneCurvesDraw();
+    benchmark::ClobberMemory();
+  }
+  demo.radials = 0;
+}
+BENCHMARK(BM_SceneCurvesWork)->Iterations(frames)->Arg(0)->Arg(1);
+
 // The process's minor page faults so far.
 long pageFaults() {
   rusage usage{};

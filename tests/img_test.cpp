@@ -318,11 +318,13 @@ TEST(Img, LineMatchesThePlainWalkOnRandomLines) {
   struct Range {
     int32_t width, height, spread, lines;
   };
-  // The short lines inside, at most 7 steps each way, are stored from a table of
-  // 16-bit steps, which rows of 32768 pixels would not fit.
-  const Range ranges[] = {{9, 7, 12, 400},     {37, 23, 80, 400},     {256, 256, 700, 400},
-                          {256, 256, 120, 400}, {31, 17, 14, 400},     {64, 48, 300000, 60},
-                          {32767, 9, 10, 200},  {32768, 9, 10, 200}};
+  // The lines inside of at most 15 steps each way are stored from tables of 16-bit
+  // steps, and those of up to 255 from 16-bit step pairs, which rows of 32768
+  // pixels would not fit.
+  const Range ranges[] = {{9, 7, 12, 400},      {37, 23, 80, 400},      {256, 256, 700, 400},
+                          {256, 256, 120, 400},  {31, 17, 14, 400},      {64, 48, 300000, 60},
+                          {32767, 9, 10, 200},   {32768, 9, 10, 200},    {256, 256, 16, 400},
+                          {32767, 16, 24, 120},  {32768, 16, 24, 120},   {300, 300, 140, 400}};
   // The lines also go through IMGLines in batches of up to `batch` lines of one
   // colour, which must leave the same pixels.
   constexpr int batch = 5;
@@ -359,10 +361,12 @@ TEST(Img, LineMatchesThePlainWalkOnRandomLines) {
   }
 }
 
-// Lines with both ends inside take the fast walk; long ones run on either side of
-// the longest it draws through the reciprocal (8192 steps), at every slope.
+// Lines with both ends inside take the fast walks; long ones run on either side of
+// the longest drawn four pixels at a time (255 steps) and of the longest drawn
+// through the 64-bit reciprocal (8192 steps), at every slope.
 TEST(Img, LongLinesInsideMatchThePlainWalk) {
-  const struct { int32_t width, height, lines; } sizes[] = {{8400, 24, 300}, {24, 8400, 300}, {1500, 1500, 80}};
+  const struct { int32_t width, height, lines; } sizes[] = {{8400, 24, 300}, {24, 8400, 300}, {1500, 1500, 80},
+                                                            {257, 257, 600}, {256, 20, 300}, {20, 257, 300}};
   velk::srand(7131);
   for (const auto& size : sizes) {
     Image fast(size.width, size.height);

@@ -1,8 +1,9 @@
 // IMG: the 32-bit software image every picture is drawn into. Whole-image
 // operations run over the buffer directly (the fade with SSE2 where it is there);
-// a short line inside is stored from a table of its pixels' steps, a longer line
-// with both ends inside without bounds tests, and any other walks only the
-// stretch whose major coordinate lies inside the image.
+// a line inside of up to 15 steps each way is stored from a table of its pixels'
+// steps, a longer line with both ends inside without bounds tests (four pixels at
+// a time up to 255 steps), and any other walks only the stretch whose major
+// coordinate lies inside the image.
 
 #include "imaging/img.h"
 
@@ -187,26 +188,31 @@ void walkLine(IMG* image, Walk walk, bool xMajor, uint32_t color) {
   }
 }
 
-// Every line whose two differences both lie below shortSide is one of 64 walks of
-// at most eight pixels, the same for every start and direction: for each walk the
-// x and y steps taken by each of its pixels, as int16 pairs, so that one multiply-add
-// by (x step, y step) gives the pixels' offsets from the start. A walk of fewer
-// pixels repeats its last one, which stores the same colour into it again.
+// Every line whose two differences both lie below a table's side is one of its
+// side x side walks of at most side pixels, the same for every start and
+// direction: for each walk the x and y steps taken by each of its pixels, as int16
+// pairs, so that one multiply-add by (x step, y step) gives the pixels' offsets
+// from the start. A walk of fewer pixels repeats its last one, which stores the
+// same colour into it again. The short table serves the lines of up to 7 steps
+// each way, the medium one those of up to 15 (longer walks, more stores).
 constexpr uint32_t shortSide = 8;
-struct ShortWalk {
-  int16_t steps[2 * shortSide];
+constexpr uint32_t mediumSide = 16;
+template <uint32_t side>
+struct StepWalk {
+  int16_t steps[2 * side];
 };
-ShortWalk shortWalks[shortSide][shortSide];  // by |dx| and |dy|
+StepWalk<shortSide> shortWalks[shortSide][shortSide];     // by |dx| and |dy|
+StepWalk<mediumSide> mediumWalks[mediumSide][mediumSide];  // by |dx| and |dy|
 
-// Takes the walks by the line's own step rule, before any drawing can happen; built
-// for size, as it runs once.
-__attribute__((constructor(101), cold)) void buildShortWalks() {
-  for (uint32_t adx = 0; adx < shortSide; ++adx) {
-    for (uint32_t ady = 0; ady < shortSide; ++ady) {
+// Takes one table's walks by the line's own step rule.
+template <uint32_t side>
+void buildWalks(StepWalk<side> (&walks)[side][side]) {
+  for (uint32_t adx = 0; adx < side; ++adx) {
+    for (uint32_t ady = 0; ady < side; ++ady) {
       const bool xMajor = adx > ady;
       Walk walk{0, 0, 1, 1, xMajor ? adx : ady, xMajor ? ady : adx, (xMajor ? adx : ady) >> 1};
-      int16_t* steps = shortWalks[adx][ady].steps;
-      for (uint32_t k = 0; k < shortSide; ++k) {
+      int16_t* steps = walks[adx][ady].steps;
+      for (uint32_t k = 0; k < side; ++k) {
         steps[2 * k] = static_cast<int16_t>(xMajor ? walk.major : walk.minor);
         steps[2 * k + 1] = static_cast<int16_t>(xMajor ? walk.minor : walk.major);
         if (k < walk.majorDiff) step(walk);
@@ -215,28 +221,89 @@ __attribute__((constructor(101), cold)) void buildShortWalks() {
   }
 }
 
-// Stores the eight pixels of a short walk from start, a step being stepX
+// Builds both tables before any drawing can happen; built for size, as it runs once.
+__attribute__((constructor(101), cold)) void buildShortWalks() {
+  buildWalks(shortWalks);
+  buildWalks(mediumWalks);
+}
+
+// Stores the side pixels of a table's walk from start, a step being stepX
 // along a row and stepY along a column (both fit 16 bits).
-void shortLine(uint32_t* start, const ShortWalk& walk, int32_t stepX, int32_t stepY, uint32_t color) {
+template <uint32_t side>
+void tableLine(uint32_t* start, const StepWalk<side>& walk, int32_t stepX, int32_t stepY, uint32_t color) {
 #if defined(IMG_SSE2) && !defined(__i386__)
   const __m128i steps = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(stepY) << 16) | (static_cast<uint32_t>(stepX) & 0xFFFFu)));
   const auto* pairs = reinterpret_cast<const __m128i*>(walk.steps);
-  const __m128i low = _mm_madd_epi16(_mm_loadu_si128(pairs), steps);
-  const __m128i high = _mm_madd_epi16(_mm_loadu_si128(pairs + 1), steps);
   // Two offsets in each 64-bit half: the low one sign-extended, the high one shifted down.
   const auto storeTwo = [&](__m128i offsets) {
     const int64_t two = _mm_cvtsi128_si64(offsets);
     start[static_cast<int32_t>(two)] = color;
     start[two >> 32] = color;
   };
-  storeTwo(low);
-  storeTwo(_mm_unpackhi_epi64(low, low));
-  storeTwo(high);
-  storeTwo(_mm_unpackhi_epi64(high, high));
+  for (uint32_t block = 0; block < side / 4; ++block) {
+    const __m128i offsets = _mm_madd_epi16(_mm_loadu_si128(pairs + block), steps);
+    storeTwo(offsets);
+    storeTwo(_mm_unpackhi_epi64(offsets, offsets));
+  }
 #else
-  for (uint32_t k = 0; k < shortSide; ++k) start[walk.steps[2 * k] * stepX + walk.steps[2 * k + 1] * stepY] = color;
+  for (uint32_t k = 0; k < side; ++k) start[walk.steps[2 * k] * stepX + walk.steps[2 * k + 1] * stepY] = color;
 #endif
 }
+
+// Draws a line from (x0, y0) to (x1, y1), adx and ady apart, through a table of
+// the given side in an image of rows of row pixels; the caller has checked that
+// every pixel lies inside.
+template <uint32_t side>
+void lineFromTable(IMG* image, int32_t row, const StepWalk<side> (&walks)[side][side], int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t adx, uint32_t ady, uint32_t color) {
+  const int32_t stepX = x1 < x0 ? -1 : 1;
+  const int32_t stepY = y1 < y0 ? -row : row;
+  uint32_t* start = image->pixels + static_cast<ptrdiff_t>(y0) * row + x0;
+  tableLine(start, walks[adx][ady], stepX, stepY, color);
+}
+
+// The absolute value of a difference taken modulo 2^32.
+uint32_t magnitude(uint32_t difference) {
+  const auto sign = static_cast<uint32_t>(static_cast<int32_t>(difference) >> 31);
+  return (difference ^ sign) - sign;
+}
+
+#if defined(IMG_SSE2) && !defined(__i386__)
+// The longest line whose pixels are found four at a time below.
+constexpr int32_t vectorSteps = 255;
+
+// Stores pixels 0..majorDiff of a line from p, four at a time. Pixel k lies
+// k major strides and q minor strides from p, q = floor(n / majorDiff) with
+// n = k minorDiff + majorDiff - error (error = majorDiff >> 1). For majorDiff up to
+// 255, n times the reciprocal 2^24 / majorDiff rounded up stays below 2^32 and
+// its top byte is exactly that quotient: it overshoots n 2^24 / majorDiff by less
+// than n, and n < 2^24 / majorDiff is less than what the fraction leaves. Each lane holds the pair (k, q) in 16-bit halves, so one
+// multiply-add by (major stride, minor stride) gives its offset; lanes past the
+// end are held at the last pixel, (majorDiff, minorDiff), and store it again.
+void lineFour(uint32_t* p, int32_t majorDiff, int32_t minorDiff, ptrdiff_t majorStride, ptrdiff_t minorStride, uint32_t color) {
+  const uint32_t reciprocal = ((uint32_t{1} << 24) + static_cast<uint32_t>(majorDiff) - 1) / static_cast<uint32_t>(majorDiff);
+  const uint32_t perStep = static_cast<uint32_t>(minorDiff) * reciprocal;
+  const uint32_t n0 = static_cast<uint32_t>(majorDiff - (majorDiff >> 1)) * reciprocal;
+  __m128i n = _mm_setr_epi32(static_cast<int32_t>(n0), static_cast<int32_t>(n0 + perStep),
+                             static_cast<int32_t>(n0 + 2 * perStep), static_cast<int32_t>(n0 + 3 * perStep));
+  const __m128i nStep = _mm_set1_epi32(static_cast<int32_t>(4 * perStep));
+  __m128i k = _mm_setr_epi32(0, 1, 2, 3);
+  const __m128i kStep = _mm_set1_epi32(4);
+  const __m128i last = _mm_set1_epi32(majorDiff | (minorDiff << 16));
+  const __m128i strides = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(minorStride) << 16) | (static_cast<uint32_t>(majorStride) & 0xFFFFu)));
+  for (int32_t group = majorDiff >> 2; group >= 0; --group) {
+    const __m128i pairs = _mm_min_epi16(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(n, 24), 16), k), last);
+    const __m128i offsets = _mm_madd_epi16(pairs, strides);
+    const int64_t low = _mm_cvtsi128_si64(offsets);
+    const int64_t high = _mm_cvtsi128_si64(_mm_unpackhi_epi64(offsets, offsets));
+    p[static_cast<int32_t>(low)] = color;
+    p[low >> 32] = color;
+    p[static_cast<int32_t>(high)] = color;
+    p[high >> 32] = color;
+    n = _mm_add_epi32(n, nStep);
+    k = _mm_add_epi32(k, kStep);
+  }
+}
+#endif
 
 // The longest line drawn through the reciprocal below: n <= majorDiff (majorDiff
 // + 1), so n majorDiff stays below 2^40 up to about 10 000 steps.
@@ -262,6 +329,12 @@ bool lineInside(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint
   const ptrdiff_t majorStride = xMajor ? stepX : stepY;
   const ptrdiff_t minorStride = xMajor ? stepY : stepX;
   uint32_t* p = image->pixels + static_cast<ptrdiff_t>(y0) * width + x0;
+#if defined(IMG_SSE2) && !defined(__i386__)
+  if (majorDiff <= vectorSteps && width <= INT16_MAX) {
+    lineFour(p, majorDiff, minorDiff, majorStride, minorStride, color);
+    return true;
+  }
+#endif
   int32_t error = majorDiff >> 1;
   *p = color;
   // No branch on the minor step, whose pattern the processor cannot predict: the
@@ -281,8 +354,9 @@ bool lineInside(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint
 }
 
 // Any other line: the trivial rejection when both ends lie beyond one edge, then
-// the walk of the part whose major coordinate lies inside the image.
-void lineClipped(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
+// the walk of the part whose major coordinate lies inside the image. Kept apart,
+// so that the lines inside pay for none of its registers.
+__attribute__((noinline)) void lineClipped(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
   if ((x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0)) return;
   if ((x0 >= image->width && x1 >= image->width) || (y0 >= image->height && y1 >= image->height)) return;
   const int64_t dx = static_cast<int64_t>(x1) - x0;
@@ -300,12 +374,6 @@ void lineClipped(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uin
   else walkLine(image, Walk{y0, x0, sy, sx, ady, adx, static_cast<int64_t>(ady >> 1)}, false, color);
 }
 
-// The absolute value of a difference taken modulo 2^32.
-uint32_t magnitude(uint32_t difference) {
-  const auto sign = static_cast<uint32_t>(static_cast<int32_t>(difference) >> 31);
-  return (difference ^ sign) - sign;
-}
-
 // A line that is not short or not inside: kept out of IMGLine, so that the short
 // lines inside pay for none of its registers.
 __attribute__((noinline)) void lineOther(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
@@ -313,6 +381,13 @@ __attribute__((noinline)) void lineOther(IMG* image, int32_t x0, int32_t y0, int
   const auto height = static_cast<uint32_t>(image->height);
   const bool inside = (static_cast<uint32_t>(x0) < width) & (static_cast<uint32_t>(x1) < width) &
                       (static_cast<uint32_t>(y0) < height) & (static_cast<uint32_t>(y1) < height);
+  // Both ends inside and 8 to 15 steps: from two steps on every pixel lies
+  // between the ends (a one-step line can leave the image).
+  const uint32_t adx = magnitude(static_cast<uint32_t>(x1) - static_cast<uint32_t>(x0));
+  const uint32_t ady = magnitude(static_cast<uint32_t>(y1) - static_cast<uint32_t>(y0));
+  const uint32_t steps = adx | ady;
+  if (inside && steps >= shortSide && steps < mediumSide && width <= INT16_MAX)
+    return lineFromTable(image, static_cast<int32_t>(width), mediumWalks, x0, y0, x1, y1, adx, ady, color);
   if (inside && lineInside(image, x0, y0, x1, y1, color)) return;
   lineClipped(image, x0, y0, x1, y1, color);
 }
@@ -331,11 +406,7 @@ inline __attribute__((always_inline)) void line(IMG* image, uint32_t width, uint
                            (static_cast<uint32_t>(y0) < height) & (static_cast<uint32_t>(y1) + (oneStep & adx) < height) &
                            ((adx | ady) < shortSide) & (width <= INT16_MAX);
   if (!shortInside) return lineOther(image, x0, y0, x1, y1, color);
-  const auto row = static_cast<int32_t>(width);
-  const int32_t stepX = x1 < x0 ? -1 : 1;
-  const int32_t stepY = y1 < y0 ? -row : row;
-  uint32_t* start = image->pixels + static_cast<ptrdiff_t>(y0) * row + x0;
-  shortLine(start, shortWalks[adx][ady], stepX, stepY, color);
+  lineFromTable(image, static_cast<int32_t>(width), shortWalks, x0, y0, x1, y1, adx, ady, color);
 }
 
 }  // namespace
