@@ -155,7 +155,10 @@ void CSINEUpdate(CSINE* curve) {
   const int32_t angleStep = curve->angleStep;
   const int32_t n = curve->segments->count;
   const Segments segments = segmentsOf(curve);
-  VEC2D* before = nullptr;  // the end of the segment before, which copies this start
+  // The end of the segment before, which copies this start; point 0 has none, and
+  // its copy goes to a spare record instead of a test in every step.
+  VEC2D spare{};
+  VEC2D* before = &spare;
   for (int32_t i = 0; i < n; ++i) {
     const int32_t r = WRAPAdd(radius, scaled(SINESin(FIXEDWhole(a)), amplitude));
     const SEG2D* segment = segments[i];
@@ -163,10 +166,8 @@ void CSINEUpdate(CSINE* curve) {
     const int32_t y = WRAPAdd(centreY, scaled(SINECos(FIXEDWhole(b)), r));
     segment->start->x = x;
     segment->start->y = y;
-    if (before != nullptr) {
-      before->x = x;
-      before->y = y;
-    }
+    before->x = x;
+    before->y = y;
     before = segment->end;
     a = WRAPAdd(a, radiusStep);
     b = WRAPAdd(b, angleStep);
