@@ -37,7 +37,8 @@ bool keepHeap() {
   if (mallopt(M_MMAP_MAX, 0) != 1 || mallopt(M_TRIM_THRESHOLD, -1) != 1) return false;
   void* heap = std::malloc(heapBytes);
   if (heap == nullptr) return false;
-  std::memset(heap, 0, heapBytes);
+  // Not zeros: the compiler would make the pair a calloc, which leaves fresh pages untouched.
+  std::memset(heap, 1, heapBytes);
   benchmark::DoNotOptimize(heap);
   benchmark::ClobberMemory();
   std::free(heap);
