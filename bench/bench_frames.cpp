@@ -177,6 +177,11 @@ void BM_FrameStars(benchmark::State& state) {
   }
   clearEffects();
 }
+// Registered three times over, like the floor, for three times the repetitions:
+// its effects and the music feed read and write more than the core's own cache
+// holds, so that only the machine's quiet moments show its minimum.
+BENCHMARK(BM_FrameStars)->Iterations(frames)->Arg(0)->Arg(1);
+BENCHMARK(BM_FrameStars)->Iterations(frames)->Arg(0)->Arg(1);
 BENCHMARK(BM_FrameStars)->Iterations(frames)->Arg(0)->Arg(1);
 
 // One curves-scene frame, drawn as lines (range 0) or as spokes (range 1), and
