@@ -184,12 +184,20 @@ BENCHMARK(BM_FrameStars)->Iterations(frames)->Arg(0)->Arg(1);
 BENCHMARK(BM_FrameStars)->Iterations(frames)->Arg(0)->Arg(1);
 BENCHMARK(BM_FrameStars)->Iterations(frames)->Arg(0)->Arg(1);
 
+// The curves from the seed. The first set-up of a process also makes the curves,
+// with a draw of its own: made before the generator goes back to the seed, so that
+// the first repetition of a run draws the same curves as every other.
+void startCurves() {
+  startDemo();
+  SceneCurvesSetup();
+  velk::srand(DemoSeed);
+  SceneCurvesSetup();
+}
+
 // One curves-scene frame, drawn as lines (range 0) or as spokes (range 1), and
 // with glow and blur when range(1) is 1.
 void BM_FrameCurves(benchmark::State& state) {
-  startDemo();
-  velk::srand(DemoSeed);
-  SceneCurvesSetup();
+  startCurves();
   const bool effects = state.range(1) != 0;
   demo.glow = effects ? 1 : 0;
   demo.blur = effects ? 1 : 0;
@@ -207,9 +215,7 @@ BENCHMARK(BM_FrameCurves)->Iterations(frames)->Args({0, 0})->Args({1, 0})->Args(
 // The curves scene's own work of one frame, without the frame tail: the 64
 // frames of BM_FrameCurves, drawn as lines (range 0) or as spokes (range 1).
 void BM_SceneCurvesWork(benchmark::State& state) {
-  startDemo();
-  velk::srand(DemoSeed);
-  SceneCurvesSetup();
+  startCurves();
   demo.radials = state.range(0) != 0 ? 1 : 0;
   for (auto _ : state) {
     SceneCurvesDraw();
