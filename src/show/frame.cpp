@@ -75,20 +75,15 @@ void DemoTitleFlash() {
 // what is shown, so fading it before the showing is unseen.
 void DemoPresent() {
   SDLDPY* display = demo.display;
+  IMG* shown = demo.frame;
+  if (demo.glow || demo.blur) shown = SDLDPYTarget(display, demo.blur ? demo.work2 : demo.work1);
   if (demo.glow && demo.blur) {
-    IMG* shown = SDLDPYTarget(display, demo.work2);
     IMGFXGlowBlurFade(demo.frame, shown, 3, demo.fade ? demo.fadeColor : 0x00FFFFFFu);
     SDLDPYShowIMG(display, shown);
     return;
   }
-  IMG* shown = demo.frame;
-  if (demo.glow) {
-    shown = SDLDPYTarget(display, demo.work1);
-    IMGFXGlow(demo.frame, shown, 3);
-  } else if (demo.blur) {
-    shown = SDLDPYTarget(display, demo.work2);
-    IMGFXBlur(demo.frame, shown);
-  }
+  if (demo.glow) IMGFXGlow(demo.frame, shown, 3);
+  else if (demo.blur) IMGFXBlur(demo.frame, shown);
   SDLDPYShowIMG(display, shown);
   if (demo.fade) IMGFade(demo.frame, demo.fadeColor);
   else IMGClear(demo.frame);
