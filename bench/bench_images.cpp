@@ -130,6 +130,17 @@ void BM_IMGFXGlowBlur(benchmark::State& state) {
 }
 BENCHMARK(BM_IMGFXGlowBlur);
 
+// The same pass as the frame tail runs it, fading the source as it reads it; a
+// fade by 0 leaves the busy picture for the next iteration.
+void BM_IMGFXGlowBlurFade(benchmark::State& state) {
+  Images& im = images();
+  for (auto _ : state) {
+    IMGFXGlowBlurFade(im.source, im.destination, 3, 0);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_IMGFXGlowBlurFade);
+
 // Every segment of the 128 drawn copies of an objects-scene frame, drawn once.
 void BM_IMGLineObjectsFrame(benchmark::State& state) {
   startObjects();
