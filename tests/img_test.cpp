@@ -272,6 +272,11 @@ TEST(Img, LineWorkedCasesDependOnDirection) {
       {0, 0, 0, 1, {{0, 0}, {1, 1}}},
       {1, 0, 0, 0, {{1, 0}, {0, 1}}},
       {5, 3, 5, 2, {{5, 3}, {6, 2}}},
+      // On the last column or row that step leaves the image and is dropped.
+      {8, 3, 8, 2, {{8, 3}}},
+      {8, 5, 8, 6, {{8, 5}}},
+      {3, 6, 4, 6, {{3, 6}}},
+      {4, 6, 3, 6, {{4, 6}}},
       // Steep and falling to the left.
       {6, 0, 4, 6, {{6, 0}, {6, 1}, {5, 2}, {5, 3}, {5, 4}, {4, 5}, {4, 6}}},
   };
@@ -324,7 +329,8 @@ TEST(Img, LineMatchesThePlainWalkOnRandomLines) {
   const Range ranges[] = {{9, 7, 12, 400},      {37, 23, 80, 400},      {256, 256, 700, 400},
                           {256, 256, 120, 400},  {31, 17, 14, 400},      {64, 48, 300000, 60},
                           {32767, 9, 10, 200},   {32768, 9, 10, 200},    {256, 256, 16, 400},
-                          {32767, 16, 24, 120},  {32768, 16, 24, 120},   {300, 300, 140, 400}};
+                          {32767, 16, 24, 120},  {32768, 16, 24, 120},   {300, 300, 140, 400},
+                          {1, 6, 4, 100},        {2, 2, 3, 100},         {6, 1, 4, 100}};
   // The lines also go through IMGLines in batches of up to `batch` lines of one
   // colour, which must leave the same pixels.
   constexpr int batch = 5;
@@ -358,6 +364,30 @@ TEST(Img, LineMatchesThePlainWalkOnRandomLines) {
         ASSERT_EQ(pixelsOf(batched.img), pixelsOf(plain.img)) << r.width << " x " << r.height << ": batch from line " << first;
       }
     }
+  }
+}
+
+// The short lines are stored through offsets made for one width at a time: lines
+// that go into images of other widths in turn must each land as in their own image.
+TEST(Img, ShortLinesFollowTheWidthOfEachImage) {
+  const int32_t widths[] = {40, 41, 16, 40};
+  std::vector<std::unique_ptr<Image>> fast;
+  std::vector<std::unique_ptr<Image>> plain;
+  for (const int32_t width : widths) {
+    fast.push_back(std::make_unique<Image>(width, 20));
+    plain.push_back(std::make_unique<Image>(width, 20));
+  }
+  velk::srand(7132);
+  for (int i = 0; i < 400; ++i) {
+    const size_t which = static_cast<size_t>(i) % std::size(widths);
+    int32_t v[4];
+    for (int32_t c = 0; c < 4; ++c) v[c] = static_cast<int32_t>(random32() % (c % 2 ? 20u : 16u));
+    const auto color = static_cast<uint32_t>(i + 1);
+    if (i % 2) IMGLine(fast[which]->img, v[0], v[1], v[2], v[3], color);
+    else IMGLines(fast[which]->img, &v[0], &v[1], &v[2], &v[3], 1, color);
+    referenceLine(plain[which]->img, v[0], v[1], v[2], v[3], color);
+    ASSERT_EQ(pixelsOf(fast[which]->img), pixelsOf(plain[which]->img))
+        << "width " << widths[which] << ": (" << v[0] << ", " << v[1] << ") -> (" << v[2] << ", " << v[3] << ")";
   }
 }
 

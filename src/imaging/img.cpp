@@ -374,8 +374,8 @@ __attribute__((noinline)) void lineClipped(IMG* image, int32_t x0, int32_t y0, i
   else walkLine(image, Walk{y0, x0, sy, sx, ady, adx, static_cast<int64_t>(ady >> 1)}, false, color);
 }
 
-// A line that is not short or not inside: kept out of IMGLine, so that the short
-// lines inside pay for none of its registers.
+// A line that is not short, not inside or ends on the last column or row: kept out
+// of IMGLine, so that the short lines inside pay for none of its registers.
 __attribute__((noinline)) void lineOther(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
   const auto width = static_cast<uint32_t>(image->width);
   const auto height = static_cast<uint32_t>(image->height);
@@ -392,21 +392,66 @@ __attribute__((noinline)) void lineOther(IMG* image, int32_t x0, int32_t y0, int
   lineClipped(image, x0, y0, x1, y1, color);
 }
 
+// The short walks again as offsets into rows of one width, by dx + 7 and dy + 7 (the
+// second index runs to 15 so that the first one scales by 16): a line inside takes
+// its eight offsets from one cell, one load per pixel. Rebuilt whenever a line goes
+// into an image of another width; drawing happens on one thread.
+struct ShortOffsets {
+  uint32_t width;  // the width the offsets are for
+  int32_t offsets[2 * shortSide - 1][2 * shortSide][shortSide];
+};
+ShortOffsets shortOffsets;
+
+// The widest rows whose offsets fit 32 bits, 7 rows and 7 pixels at most.
+constexpr uint32_t widestOffsets = uint32_t{1} << 28;
+
+__attribute__((noinline, cold)) void buildShortOffsets(uint32_t width) {
+  constexpr auto reach = static_cast<int32_t>(shortSide) - 1;
+  for (int32_t dx = -reach; dx <= reach; ++dx) {
+    for (int32_t dy = -reach; dy <= reach; ++dy) {
+      const int16_t* steps = shortWalks[dx < 0 ? -dx : dx][dy < 0 ? -dy : dy].steps;
+      const int32_t stepX = dx < 0 ? -1 : 1;
+      const int32_t stepY = dy < 0 ? -static_cast<int32_t>(width) : static_cast<int32_t>(width);
+      int32_t* offsets = shortOffsets.offsets[dx + reach][dy + reach];
+      for (uint32_t k = 0; k < shortSide; ++k) offsets[k] = steps[2 * k] * stepX + steps[2 * k + 1] * stepY;
+    }
+  }
+  shortOffsets.width = width;
+}
+
+// The column that the ends of a line drawn from the offsets must lie left of: the
+// last one, or 0 (no line) where the offsets cannot serve the width. The offsets are
+// made ready for the width.
+uint64_t shortColumns(uint32_t width) {
+  if (width > widestOffsets) return 0;
+  if (width != shortOffsets.width) buildShortOffsets(width);
+  return uint64_t{width} - 1;
+}
+
 // Draws a Bresenham line along the axis of the larger difference. The minor
 // coordinate steps once the error reaches 0, so the pixels depend on the direction.
-// A line with both ends inside can be neither rejected nor clipped; the test wraps
-// a negative coordinate to a value beyond any extent, and past it the differences
-// fit 32 bits. Width and height are the image's.
-inline __attribute__((always_inline)) void line(IMG* image, uint32_t width, uint32_t height, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
-  const uint32_t adx = magnitude(static_cast<uint32_t>(x1) - static_cast<uint32_t>(x0));
-  const uint32_t ady = magnitude(static_cast<uint32_t>(y1) - static_cast<uint32_t>(y0));
-  // A one-step line along an axis also steps across it, to one past its end.
-  const uint32_t oneStep = adx + ady == 1 ? 1 : 0;
-  const bool shortInside = (static_cast<uint32_t>(x0) < width) & (static_cast<uint32_t>(x1) + (oneStep & ady) < width) &
-                           (static_cast<uint32_t>(y0) < height) & (static_cast<uint32_t>(y1) + (oneStep & adx) < height) &
-                           ((adx | ady) < shortSide) & (width <= INT16_MAX);
-  if (!shortInside) return lineOther(image, x0, y0, x1, y1, color);
-  lineFromTable(image, static_cast<int32_t>(width), shortWalks, x0, y0, x1, y1, adx, ady, color);
+// A line of at most 7 steps each way whose ends lie left of the last column and
+// above the last row is drawn from its offsets: a one-step line along an axis also
+// steps across it, by one past its end, which stays inside then. Each bound test
+// subtracts in 64 bits, negative exactly when the value lies below the bound, so
+// that the six tests are one sign. Width and height are the image's, columns from
+// shortColumns.
+inline __attribute__((always_inline)) void line(IMG* image, uint32_t width, uint64_t columns, uint32_t height, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
+  constexpr uint64_t cells = 2 * shortSide - 1;
+  const uint64_t cellX = static_cast<uint32_t>(x1) - static_cast<uint32_t>(x0) + (shortSide - 1);
+  const uint64_t cellY = static_cast<uint32_t>(y1) - static_cast<uint32_t>(y0) + (shortSide - 1);
+  const uint64_t rows = uint64_t{height} - 1;
+  const uint64_t below = ((uint64_t{static_cast<uint32_t>(x0)} - columns) & (uint64_t{static_cast<uint32_t>(x1)} - columns) &
+                          (uint64_t{static_cast<uint32_t>(y0)} - rows) & (uint64_t{static_cast<uint32_t>(y1)} - rows) &
+                          (cellX - cells) & (cellY - cells));
+  if (static_cast<int64_t>(below) >= 0) return lineOther(image, x0, y0, x1, y1, color);
+  const int32_t* offsets = shortOffsets.offsets[cellX][cellY];
+  uint32_t* start = image->pixels + static_cast<ptrdiff_t>(y0) * width + x0;
+#if defined(__GNUC__) && defined(__x86_64__)
+  // The start in a register of its own, so that each store adds only its offset to it.
+  asm("" : "+r"(start));
+#endif
+  for (uint32_t k = 0; k < shortSide; ++k) start[offsets[k]] = color;
 }
 
 }  // namespace
@@ -473,7 +518,8 @@ void IMGFade(IMG* image, uint32_t color) {
 
 void IMGLine(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
   if (image == nullptr || image->pixels == nullptr) { IMGError(); return; }
-  line(image, static_cast<uint32_t>(image->width), static_cast<uint32_t>(image->height), x0, y0, x1, y1, color);
+  const auto width = static_cast<uint32_t>(image->width);
+  line(image, width, shortColumns(width), static_cast<uint32_t>(image->height), x0, y0, x1, y1, color);
 }
 
 // The checks and the image's extents once for the whole batch; a store into the
@@ -485,7 +531,8 @@ void IMGLines(IMG* image, const int32_t* x0, const int32_t* y0, const int32_t* x
   }
   const auto width = static_cast<uint32_t>(image->width);
   const auto height = static_cast<uint32_t>(image->height);
-  for (int32_t k = 0; k < count; ++k) line(image, width, height, x0[k], y0[k], x1[k], y1[k], color);
+  const uint64_t columns = shortColumns(width);
+  for (int32_t k = 0; k < count; ++k) line(image, width, columns, height, x0[k], y0[k], x1[k], y1[k], color);
 }
 
 void IMGError() {
