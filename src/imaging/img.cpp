@@ -276,9 +276,10 @@ constexpr int32_t vectorSteps = 255;
 // n = k minorDiff + majorDiff - error (error = majorDiff >> 1). For majorDiff up to
 // 255, n times the reciprocal 2^24 / majorDiff rounded up stays below 2^32 and
 // its top byte is exactly that quotient: it overshoots n 2^24 / majorDiff by less
-// than n, and n < 2^24 / majorDiff is less than what the fraction leaves. Each lane holds the pair (k, q) in 16-bit halves, so one
-// multiply-add by (major stride, minor stride) gives its offset; lanes past the
-// end are held at the last pixel, (majorDiff, minorDiff), and store it again.
+// than n, and n < 2^24 / majorDiff is less than what the fraction leaves. Each
+// lane holds the pair (k, q) in 16-bit halves, so one multiply-add by (major
+// stride, minor stride) gives its offset; lanes past the end are held at the last
+// pixel, (majorDiff, minorDiff), and store it again.
 void lineFour(uint32_t* p, int32_t majorDiff, int32_t minorDiff, ptrdiff_t majorStride, ptrdiff_t minorStride, uint32_t color) {
   const uint32_t reciprocal = ((uint32_t{1} << 24) + static_cast<uint32_t>(majorDiff) - 1) / static_cast<uint32_t>(majorDiff);
   const uint32_t perStep = static_cast<uint32_t>(minorDiff) * reciprocal;
