@@ -191,10 +191,11 @@ void walkLine(IMG* image, Walk walk, bool xMajor, uint32_t color) {
 // Every line whose two differences both lie below a table's side is one of its
 // side x side walks of at most side pixels, the same for every start and
 // direction: for each walk the x and y steps taken by each of its pixels, as int16
-// pairs, so that one multiply-add by (x step, y step) gives the pixels' offsets
-// from the start. A walk of fewer pixels repeats its last one, which stores the
-// same colour into it again. The short table serves the lines of up to 7 steps
-// each way, the medium one those of up to 15 (longer walks, more stores).
+// pairs. A walk of fewer pixels repeats its last one, which stores the same colour
+// into it again. The short table (up to 7 steps each way) is what the offsets for
+// an image's width below are made from, and what the clipped short lines walk; the
+// medium one (up to 15) is drawn directly, one multiply-add by (x step, y step)
+// giving four pixels' offsets from the start.
 constexpr uint32_t shortSide = 8;
 constexpr uint32_t mediumSide = 16;
 template <uint32_t side>
@@ -222,15 +223,19 @@ void buildWalks(StepWalk<side> (&walks)[side][side]) {
 }
 
 // Builds both tables before any drawing can happen; built for size, as it runs once.
-__attribute__((constructor(101), cold)) void buildShortWalks() {
+__attribute__((constructor(101), cold)) void buildWalkTables() {
   buildWalks(shortWalks);
   buildWalks(mediumWalks);
 }
 
-// Stores the side pixels of a table's walk from start, a step being stepX
-// along a row and stepY along a column (both fit 16 bits).
-template <uint32_t side>
-void tableLine(uint32_t* start, const StepWalk<side>& walk, int32_t stepX, int32_t stepY, uint32_t color) {
+// Draws a line from (x0, y0) to (x1, y1), adx and ady (both below mediumSide)
+// apart, from its medium walk in an image of rows of row pixels (which fits 16
+// bits); the caller has checked that every pixel lies inside.
+void mediumLine(IMG* image, int32_t row, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t adx, uint32_t ady, uint32_t color) {
+  const int32_t stepX = x1 < x0 ? -1 : 1;
+  const int32_t stepY = y1 < y0 ? -row : row;
+  uint32_t* start = image->pixels + static_cast<ptrdiff_t>(y0) * row + x0;
+  const StepWalk<mediumSide>& walk = mediumWalks[adx][ady];
 #if defined(IMG_SSE2) && !defined(__i386__)
   const __m128i steps = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(stepY) << 16) | (static_cast<uint32_t>(stepX) & 0xFFFFu)));
   const auto* pairs = reinterpret_cast<const __m128i*>(walk.steps);
@@ -240,25 +245,14 @@ void tableLine(uint32_t* start, const StepWalk<side>& walk, int32_t stepX, int32
     start[static_cast<int32_t>(two)] = color;
     start[two >> 32] = color;
   };
-  for (uint32_t block = 0; block < side / 4; ++block) {
+  for (uint32_t block = 0; block < mediumSide / 4; ++block) {
     const __m128i offsets = _mm_madd_epi16(_mm_loadu_si128(pairs + block), steps);
     storeTwo(offsets);
     storeTwo(_mm_unpackhi_epi64(offsets, offsets));
   }
 #else
-  for (uint32_t k = 0; k < side; ++k) start[walk.steps[2 * k] * stepX + walk.steps[2 * k + 1] * stepY] = color;
+  for (uint32_t k = 0; k < mediumSide; ++k) start[walk.steps[2 * k] * stepX + walk.steps[2 * k + 1] * stepY] = color;
 #endif
-}
-
-// Draws a line from (x0, y0) to (x1, y1), adx and ady apart, through a table of
-// the given side in an image of rows of row pixels; the caller has checked that
-// every pixel lies inside.
-template <uint32_t side>
-void lineFromTable(IMG* image, int32_t row, const StepWalk<side> (&walks)[side][side], int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t adx, uint32_t ady, uint32_t color) {
-  const int32_t stepX = x1 < x0 ? -1 : 1;
-  const int32_t stepY = y1 < y0 ? -row : row;
-  uint32_t* start = image->pixels + static_cast<ptrdiff_t>(y0) * row + x0;
-  tableLine(start, walks[adx][ady], stepX, stepY, color);
 }
 
 // The absolute value of a difference taken modulo 2^32.
@@ -388,7 +382,7 @@ __attribute__((noinline)) void lineOther(IMG* image, int32_t x0, int32_t y0, int
   const uint32_t ady = magnitude(static_cast<uint32_t>(y1) - static_cast<uint32_t>(y0));
   const uint32_t steps = adx | ady;
   if (inside && steps >= shortSide && steps < mediumSide && width <= INT16_MAX)
-    return lineFromTable(image, static_cast<int32_t>(width), mediumWalks, x0, y0, x1, y1, adx, ady, color);
+    return mediumLine(image, static_cast<int32_t>(width), x0, y0, x1, y1, adx, ady, color);
   if (inside && lineInside(image, x0, y0, x1, y1, color)) return;
   lineClipped(image, x0, y0, x1, y1, color);
 }
