@@ -325,10 +325,13 @@ TEST(Img, LineMatchesThePlainWalkOnRandomLines) {
   };
   // The lines inside of at most 15 steps each way are stored from tables of 16-bit
   // steps, and those of up to 255 from 16-bit step pairs, which rows of 32768
-  // pixels would not fit.
+  // pixels would not fit. Short lines across an edge are drawn from 16-bit (x, y)
+  // pairs while the image and the first end fit them: the images 32767 and 32768
+  // long put the lines on either side of the first end's limit, 16384.
   const Range ranges[] = {{9, 7, 12, 400},      {37, 23, 80, 400},      {256, 256, 700, 400},
                           {256, 256, 120, 400},  {31, 17, 14, 400},      {64, 48, 300000, 60},
                           {32767, 9, 10, 200},   {32768, 9, 10, 200},    {256, 256, 16, 400},
+                          {9, 32767, 10, 200},   {9, 32768, 10, 200},
                           {32767, 16, 24, 120},  {32768, 16, 24, 120},   {300, 300, 140, 400},
                           {1, 6, 4, 100},        {2, 2, 3, 100},         {6, 1, 4, 100}};
   // The lines also go through IMGLines in batches of up to `batch` lines of one

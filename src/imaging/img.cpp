@@ -2,7 +2,8 @@
 // operations run over the buffer directly (the fade with SSE2 where it is there);
 // a line inside of up to 15 steps each way is stored from a table of its pixels'
 // steps, a longer line with both ends inside without bounds tests (four pixels at
-// a time up to 255 steps), and any other walks only the stretch whose major
+// a time up to 255 steps), a short line across an edge from its steps with a mask
+// of the pixels inside, and any other walks only the stretch whose major
 // coordinate lies inside the image.
 
 #include "imaging/img.h"
@@ -193,7 +194,7 @@ void walkLine(IMG* image, Walk walk, bool xMajor, uint32_t color) {
 // direction: for each walk the x and y steps taken by each of its pixels, as int16
 // pairs. A walk of fewer pixels repeats its last one, which stores the same colour
 // into it again. The short table (up to 7 steps each way) is what the offsets for
-// an image's width below are made from, and what the clipped short lines walk; the
+// an image's width below are made from, and what the clipped short lines read; the
 // medium one (up to 15) is drawn directly, one multiply-add by (x step, y step)
 // giving four pixels' offsets from the start.
 constexpr uint32_t shortSide = 8;
@@ -228,6 +229,19 @@ __attribute__((constructor(101), cold)) void buildWalkTables() {
   buildWalks(mediumWalks);
 }
 
+#if defined(IMG_SSE2) && !defined(__i386__)
+// Stores the colour at p plus each of the four offsets, two from each 64-bit
+// half: the low one sign-extended, the high one shifted down.
+void storeFour(uint32_t* p, __m128i offsets, uint32_t color) {
+  const int64_t low = _mm_cvtsi128_si64(offsets);
+  const int64_t high = _mm_cvtsi128_si64(_mm_unpackhi_epi64(offsets, offsets));
+  p[static_cast<int32_t>(low)] = color;
+  p[low >> 32] = color;
+  p[static_cast<int32_t>(high)] = color;
+  p[high >> 32] = color;
+}
+#endif
+
 // Draws a line from (x0, y0) to (x1, y1), adx and ady (both below mediumSide)
 // apart, from its medium walk in an image of rows of row pixels (which fits 16
 // bits); the caller has checked that every pixel lies inside.
@@ -239,17 +253,7 @@ void mediumLine(IMG* image, int32_t row, int32_t x0, int32_t y0, int32_t x1, int
 #if defined(IMG_SSE2) && !defined(__i386__)
   const __m128i steps = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(stepY) << 16) | (static_cast<uint32_t>(stepX) & 0xFFFFu)));
   const auto* pairs = reinterpret_cast<const __m128i*>(walk.steps);
-  // Two offsets in each 64-bit half: the low one sign-extended, the high one shifted down.
-  const auto storeTwo = [&](__m128i offsets) {
-    const int64_t two = _mm_cvtsi128_si64(offsets);
-    start[static_cast<int32_t>(two)] = color;
-    start[two >> 32] = color;
-  };
-  for (uint32_t block = 0; block < mediumSide / 4; ++block) {
-    const __m128i offsets = _mm_madd_epi16(_mm_loadu_si128(pairs + block), steps);
-    storeTwo(offsets);
-    storeTwo(_mm_unpackhi_epi64(offsets, offsets));
-  }
+  for (uint32_t block = 0; block < mediumSide / 4; ++block) storeFour(start, _mm_madd_epi16(_mm_loadu_si128(pairs + block), steps), color);
 #else
   for (uint32_t k = 0; k < mediumSide; ++k) start[walk.steps[2 * k] * stepX + walk.steps[2 * k + 1] * stepY] = color;
 #endif
@@ -288,12 +292,7 @@ void lineFour(uint32_t* p, int32_t majorDiff, int32_t minorDiff, ptrdiff_t major
   for (int32_t group = majorDiff >> 2; group >= 0; --group) {
     const __m128i pairs = _mm_min_epi16(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(n, 24), 16), k), last);
     const __m128i offsets = _mm_madd_epi16(pairs, strides);
-    const int64_t low = _mm_cvtsi128_si64(offsets);
-    const int64_t high = _mm_cvtsi128_si64(_mm_unpackhi_epi64(offsets, offsets));
-    p[static_cast<int32_t>(low)] = color;
-    p[low >> 32] = color;
-    p[static_cast<int32_t>(high)] = color;
-    p[high >> 32] = color;
+    storeFour(p, offsets, color);
     n = _mm_add_epi32(n, nStep);
     k = _mm_add_epi32(k, kStep);
   }
@@ -349,9 +348,10 @@ bool lineInside(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint
 }
 
 // Any other line: the trivial rejection when both ends lie beyond one edge, then
-// the walk of the part whose major coordinate lies inside the image. Kept apart,
-// so that the lines inside pay for none of its registers.
-__attribute__((noinline)) void lineClipped(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
+// the walk of the part whose major coordinate lies inside the image. Built for
+// size: where SSE2 is there, the short lines among these take lineShortClipped,
+// and few others are left.
+__attribute__((noinline, cold)) void lineClipped(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
   if ((x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0)) return;
   if ((x0 >= image->width && x1 >= image->width) || (y0 >= image->height && y1 >= image->height)) return;
   const int64_t dx = static_cast<int64_t>(x1) - x0;
@@ -360,27 +360,75 @@ __attribute__((noinline)) void lineClipped(IMG* image, int32_t x0, int32_t y0, i
   const int64_t sy = dy < 0 ? -1 : 1;
   const auto adx = static_cast<uint64_t>(dx * sx);
   const auto ady = static_cast<uint64_t>(dy * sy);
-  if ((adx | ady) < shortSide) {
-    const int16_t* steps = shortWalks[adx][ady].steps;
-    for (uint64_t k = 0; k <= (adx > ady ? adx : ady); ++k) plot(image, x0 + steps[2 * k] * sx, y0 + steps[2 * k + 1] * sy, color);
-    return;
-  }
   if (adx > ady) walkLine(image, Walk{x0, y0, sx, sy, adx, ady, static_cast<int64_t>(adx >> 1)}, true, color);
   else walkLine(image, Walk{y0, x0, sy, sx, ady, adx, static_cast<int64_t>(ady >> 1)}, false, color);
 }
+
+#if defined(IMG_SSE2) && !defined(__i386__)
+// How far from 0 the first end of a short line drawn from 16-bit pairs may lie,
+// so that no pixel's coordinate wraps.
+constexpr uint32_t pairReach = 1u << 14;
+
+// Draws a line of at most 7 steps each way, adx and ady apart, in an image of at
+// most INT16_MAX pixels each way, from ends within pairReach of 0 but not inside
+// off the last column and row: across an edge, on the last column or row, or
+// wholly outside. The short walk's pixels as 16-bit (x, y) pairs, eight in two
+// vectors: one compare finds those inside and one multiply-add gives their
+// indices. Both coordinates move one way along the walk, so the pixels inside are
+// one run of it; those outside store the run's first pixel again. The trivial
+// rejection drops the one-step line along an axis that would step in from
+// column or row -1.
+void lineShortClipped(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t adx, uint32_t ady, uint32_t color) {
+  const int32_t width = image->width;
+  const int32_t height = image->height;
+  const auto pair = [](int32_t low, int32_t high) {
+    return _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(high) << 16) | (static_cast<uint32_t>(low) & 0xFFFFu)));
+  };
+  const __m128i sign = pair(x1 < x0 ? -1 : 0, y1 < y0 ? -1 : 0);
+  const __m128i start = pair(x0, y0);
+  const __m128i extents = pair(width, height);
+  const __m128i rowStep = pair(1, width);
+  const __m128i none = _mm_set1_epi32(-1);
+  const auto* steps = reinterpret_cast<const __m128i*>(shortWalks[adx][ady].steps);
+  __m128i index[2];
+  __m128i in[2];
+  for (int32_t half = 0; half < 2; ++half) {
+    const __m128i p = _mm_add_epi16(_mm_sub_epi16(_mm_xor_si128(_mm_loadu_si128(steps + half), sign), sign), start);
+    in[half] = _mm_cmpeq_epi32(_mm_and_si128(_mm_cmpgt_epi16(p, none), _mm_cmpgt_epi16(extents, p)), none);
+    index[half] = _mm_madd_epi16(p, rowStep);
+  }
+  const auto inside = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(in[0])) | (_mm_movemask_ps(_mm_castsi128_ps(in[1])) << 4));
+  const bool rejected = ((x0 & x1) | (y0 & y1) | ~((x0 - width) | (x1 - width)) | ~((y0 - height) | (y1 - height))) < 0;
+  if (inside == 0 || rejected) return;
+  alignas(16) int32_t at[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(at), index[0]);
+  _mm_store_si128(reinterpret_cast<__m128i*>(at) + 1, index[1]);
+  const __m128i first = _mm_set1_epi32(at[__builtin_ctz(inside)]);
+  uint32_t* pixels = image->pixels;
+  for (int32_t half = 0; half < 2; ++half) {
+    const __m128i offsets = _mm_or_si128(_mm_and_si128(in[half], index[half]), _mm_andnot_si128(in[half], first));
+    storeFour(pixels, offsets, color);
+  }
+}
+#endif
 
 // A line that is not short, not inside or ends on the last column or row: kept out
 // of IMGLine, so that the short lines inside pay for none of its registers.
 __attribute__((noinline)) void lineOther(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
   const auto width = static_cast<uint32_t>(image->width);
   const auto height = static_cast<uint32_t>(image->height);
+  const uint32_t adx = magnitude(static_cast<uint32_t>(x1) - static_cast<uint32_t>(x0));
+  const uint32_t ady = magnitude(static_cast<uint32_t>(y1) - static_cast<uint32_t>(y0));
+  const uint32_t steps = adx | ady;
+#if defined(IMG_SSE2) && !defined(__i386__)
+  if (steps < shortSide && ((width | height) <= INT16_MAX) &&
+      ((static_cast<uint32_t>(x0) + pairReach) | (static_cast<uint32_t>(y0) + pairReach)) < 2 * pairReach)
+    return lineShortClipped(image, x0, y0, x1, y1, adx, ady, color);
+#endif
   const bool inside = (static_cast<uint32_t>(x0) < width) & (static_cast<uint32_t>(x1) < width) &
                       (static_cast<uint32_t>(y0) < height) & (static_cast<uint32_t>(y1) < height);
   // Both ends inside and 8 to 15 steps: from two steps on every pixel lies
   // between the ends (a one-step line can leave the image).
-  const uint32_t adx = magnitude(static_cast<uint32_t>(x1) - static_cast<uint32_t>(x0));
-  const uint32_t ady = magnitude(static_cast<uint32_t>(y1) - static_cast<uint32_t>(y0));
-  const uint32_t steps = adx | ady;
   if (inside && steps >= shortSide && steps < mediumSide && width <= INT16_MAX)
     return mediumLine(image, static_cast<int32_t>(width), x0, y0, x1, y1, adx, ady, color);
   if (inside && lineInside(image, x0, y0, x1, y1, color)) return;
