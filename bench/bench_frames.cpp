@@ -34,6 +34,18 @@ void BM_SceneObjectsCollide(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneObjectsCollide)->Iterations(frames);
 
+// The move and the contact test of progressing frames, as the show runs them: the
+// copies change places from one frame to the next, so that the branches of the
+// sort and of the contact tests cannot learn one frame's outcomes.
+void BM_SceneObjectsMoveCollide(benchmark::State& state) {
+  startObjects();
+  for (auto _ : state) {
+    SceneObjectsMove();
+    SceneObjectsCollide();
+  }
+}
+BENCHMARK(BM_SceneObjectsMoveCollide)->Iterations(frames);
+
 // The 128 copies of one frame drawn as stored.
 void BM_SceneObjectsDraw(benchmark::State& state) {
   startObjects();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <initializer_list>
@@ -13,6 +14,7 @@
 
 #include "imaging/img.h"
 #include "foundation/list.h"
+#include "vector/box2d.h"
 #include "vector/obj2d.h"
 #include "vector/seg2d.h"
 #include "vector/vec2d.h"
@@ -394,6 +396,15 @@ TEST(Obj2d, TransformAndDrawTransformedMatchThePlainOperationsOnRandomObjects) {
       y[i] = pointAt(fast, i)->y;
     }
     OBJ2DTransformXY(fast, x.data(), y.data(), toX.data(), toY.data(), count);
+    // The strokes' form over the first n strokes, starts first and then ends, and
+    // their boxes; n a multiple of four in odd rounds, as the wide form takes them.
+    const int32_t n = round % 2 == 1 ? count / 2 & ~3 : count / 2;
+    std::vector<int32_t> sx(2 * n), sy(2 * n), strokeX(2 * n + 1, 77), strokeY(2 * n + 1, 77), edges(4 * n + 1, 77);
+    for (int32_t k = 0; k < n; ++k) {
+      sx[k] = x[2 * k], sy[k] = y[2 * k];
+      sx[n + k] = x[2 * k + 1], sy[n + k] = y[2 * k + 1];
+    }
+    const BOX2D all = OBJ2DTransformStrokes(fast, sx.data(), sy.data(), strokeX.data(), strokeY.data(), n, edges.data());
     OBJ2DTransform(fast);
     plainTransform(plain);
     for (int32_t i = 0; i < count; ++i) {
@@ -401,6 +412,24 @@ TEST(Obj2d, TransformAndDrawTransformedMatchThePlainOperationsOnRandomObjects) {
       ASSERT_EQ(pointAt(fast, i)->color, pointAt(plain, i)->color);
       ASSERT_EQ(std::make_pair(toX[i], toY[i]), at(pointAt(plain, i))) << "round " << round << ", point " << i;
     }
+    BOX2D expectedAll = BOX2DEmpty;
+    for (int32_t k = 0; k < n; ++k) {
+      const VEC2D* start = pointAt(plain, 2 * k);
+      const VEC2D* end = pointAt(plain, 2 * k + 1);
+      ASSERT_EQ(std::make_pair(strokeX[k], strokeY[k]), at(start)) << "round " << round << ", stroke " << k;
+      ASSERT_EQ(std::make_pair(strokeX[n + k], strokeY[n + k]), at(end)) << "round " << round << ", stroke " << k;
+      BOX2D box = BOX2DEmpty;
+      BOX2DAddPoint(box, start->x, start->y);
+      BOX2DAddPoint(box, end->x, end->y);
+      BOX2DAddBox(expectedAll, box);
+      ASSERT_EQ((std::array{edges[k], edges[n + k], edges[2 * n + k], edges[3 * n + k]}),
+                (std::array{box.left, box.top, box.right, box.bottom}))
+          << "round " << round << ", stroke " << k;
+    }
+    ASSERT_EQ((std::array{strokeX[2 * n], strokeY[2 * n], edges[4 * n]}), (std::array{77, 77, 77})) << "round " << round;
+    ASSERT_EQ((std::array{all.left, all.top, all.right, all.bottom}),
+              (std::array{expectedAll.left, expectedAll.top, expectedAll.right, expectedAll.bottom}))
+        << "round " << round;
     OBJ2DFree(&fast);
     OBJ2DFree(&plain);
   }
@@ -502,6 +531,15 @@ TEST(Obj2dMisuse, EveryRefusedCallReportsOnceAndChangesNothing) {
          OBJ2DTransformXY(nullptr, &v, &v, &v, &v, 1);
        }},
       {"OBJ2DTransformXY(object, no arrays)", [](State& s) { OBJ2DTransformXY(s.object, nullptr, nullptr, nullptr, nullptr, 0); }},
+      {"OBJ2DTransformStrokes(null, ...)", [](State&) {
+         int32_t v[4] = {};
+         const BOX2D none = OBJ2DTransformStrokes(nullptr, v, v, v, v, 0, v);
+         EXPECT_EQ((std::array{none.left, none.right}), (std::array{BOX2DEmpty.left, BOX2DEmpty.right}));
+       }},
+      {"OBJ2DTransformStrokes(object, no edges)", [](State& s) {
+         int32_t v[8] = {};
+         OBJ2DTransformStrokes(s.object, v, v, v, v, 4, nullptr);
+       }},
       {"OBJ2DDraw(object, null)", [](State& s) { OBJ2DDraw(s.object, nullptr); }},
       {"OBJ2DDraw(null, image)", [](State& s) { OBJ2DDraw(nullptr, s.image); }},
       {"OBJ2DDrawTransformed(object, null)", [](State& s) { OBJ2DDrawTransformed(s.object, nullptr); }},

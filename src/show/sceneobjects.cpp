@@ -36,9 +36,10 @@ int32_t spin[slots];
 // Each copy's strokes kept flat, so that moving, testing and drawing follow no
 // pointers, in arrays of coordinates taken four at a time: the centred shape's
 // stroke ends, this frame's in image coordinates, and the edges of each stroke's
-// box. Past the last stroke, up to a multiple of four, stroke 0 is
-// repeated, which changes no box. A shape whose points are not exactly its
-// strokes' ends, or that has more strokes than kept, gets no drawn copy.
+// box (the lefts, then as many tops, rights and bottoms). Past the last stroke,
+// up to a multiple of four, stroke 0 is repeated, which changes no box. A shape
+// whose points are not exactly its strokes' ends, or that has more strokes than
+// kept, gets no drawn copy.
 constexpr int32_t maxStrokes = 64;  // more than any built-in shape has, a multiple of 4
 // The starts at 0..padded-1, the ends at padded..2 padded-1.
 struct Ends {
@@ -48,12 +49,10 @@ struct Ends {
 struct Flat {
   int32_t strokes;
   int32_t padded;  // strokes rounded up to a multiple of four
+  int32_t far;     // the place of the farthest point in local and world, or -1 for none
   Ends local;
   Ends world;
-  int32_t left[maxStrokes];
-  int32_t top[maxStrokes];
-  int32_t right[maxStrokes];
-  int32_t bottom[maxStrokes];
+  int32_t edges[4 * maxStrokes];
 };
 Flat flat[objects];
 bool stale[slots];  // drawn[i] lags behind its flat form
@@ -65,22 +64,31 @@ bool moved;         // the copies were moved since the set-up, so they hold the 
 BOX2D boxes[slots];
 // The copies by the left edge of their boxes, always an order of 0 to 127. Kept
 // from frame to frame, when the copies have hardly moved, so that sorting it
-// again costs little.
-std::array<int32_t, objects> byLeft = [] {
-  std::array<int32_t, objects> order{};
+// again costs little; three more places are read but never used.
+std::array<int32_t, objects + 3> byLeft = [] {
+  std::array<int32_t, objects + 3> order{};
   for (int32_t i = 0; i < objects; ++i) order[i] = i;
   return order;
 }();
-// The boxes in the order of byLeft, edge by edge, for the sweep to read four at a
-// time; the three past the last are read but never used.
-struct Sorted {
-  int32_t left[objects + 3];
-  int32_t top[objects + 3];
-  int32_t right[objects + 3];
-  int32_t bottom[objects + 3];
-};
-Sorted sorted;
+// The pairs of copies whose boxes meet, listed by the sweep: one for every pair
+// at most, and three written past the last.
+uint16_t candidates[objects * (objects - 1) / 2 + 3];
+// The boxes in the order of byLeft, edge by edge (the lefts, then the tops, the
+// rights and the bottoms), for the sweep to read four at a time; the three past
+// the last of each edge are read but never used.
+constexpr int32_t sortedStride = objects + 3;
+int32_t sorted[4 * sortedStride];
 bool lit[slots];  // highlighted in this collision pass
+
+// What the radius pre-test of a contact reads of each copy, made wherever its
+// points change: the position and the squared distance from it to the farthest
+// point (a copy without one touches nothing).
+struct Reach {
+  int32_t x;
+  int32_t y;
+  uint32_t radius2;
+};
+Reach reach[objects];
 
 // A component of -2 to 2: magnitude first, then the sign.
 int32_t randomSpeed() {
@@ -101,7 +109,23 @@ void boxStrokes(int32_t i) {
   Flat& f = flat[i];
   const Ends& w = f.world;
   const int32_t p = f.padded;
-  boxes[i] = BOX2DStrokes(w.x, w.y, w.x + p, w.y + p, p, f.left, f.top, f.right, f.bottom);
+  boxes[i] = BOX2DStrokes(w.x, w.y, w.x + p, w.y + p, p, f.edges, f.edges + p, f.edges + 2 * p, f.edges + 3 * p);
+}
+
+// Squared distance, wrapping like VEC2DSub and VEC2DLength2.
+int32_t distance2(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+  const int32_t dx = WRAPSub(ax, bx);
+  const int32_t dy = WRAPSub(ay, by);
+  return WRAPAdd(WRAPMul(dx, dx), WRAPMul(dy, dy));
+}
+
+// The reach of copy i about the position.
+void measureReach(int32_t i, const VEC2D& position) {
+  const Flat& f = flat[i];
+  Reach& r = reach[i];
+  r.x = position.x;
+  r.y = position.y;
+  if (f.far >= 0) r.radius2 = static_cast<uint32_t>(distance2(f.world.x[f.far], f.world.y[f.far], r.x, r.y));
 }
 
 // Takes the clone's points into its flat form; false when its points are not
@@ -123,8 +147,11 @@ bool flatten(int32_t i, const OBJ2D* copy) {
     f.local.y[f.padded + k] = s->end->y;
   }
   f.strokes = n;
+  const int32_t far = copy->farthest;
+  f.far = far >= 0 && far < 2 * n ? (far & 1) * f.padded + (far >> 1) : -1;
   f.world = f.local;
   boxStrokes(i);
+  measureReach(i, *copy->position);
   return true;
 }
 
@@ -135,17 +162,14 @@ VEC2D worldPoint(int32_t i, int32_t k) {
   return VEC2D{f.world.x[at], f.world.y[at], 0};
 }
 
-// Squared distance, wrapping like VEC2DSub and VEC2DLength2.
-int32_t distance2(const VEC2D& a, const VEC2D& b) {
-  const int32_t dx = WRAPSub(a.x, b.x);
-  const int32_t dy = WRAPSub(a.y, b.y);
-  return WRAPAdd(WRAPMul(dx, dx), WRAPMul(dy, dy));
-}
-
-// Bit k (k = 0..3) set when the k-th of the four boxes whose edges start at left,
-// top, right and bottom meets the box: BOX2DMeet for four at once, without a
-// branch on any of them.
-uint32_t meetFour(const int32_t* left, const int32_t* top, const int32_t* right, const int32_t* bottom, const BOX2D& box) {
+// Bit k (k = 0..3) set when the k-th of the four boxes whose lefts start at
+// edges, and their tops, rights and bottoms stride values further on each, meets
+// the box: BOX2DMeet for four at once, without a branch on any of them.
+uint32_t meetFour(const int32_t* edges, int32_t stride, const BOX2D& box) {
+  const int32_t* left = edges;
+  const int32_t* top = edges + stride;
+  const int32_t* right = edges + 2 * stride;
+  const int32_t* bottom = edges + 3 * stride;
 #if defined(OBJECTS_SSE2)
   const auto load = [](const int32_t* edge) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(edge)); };
   const __m128i missX = _mm_or_si128(_mm_cmpgt_epi32(load(left), _mm_set1_epi32(box.right)),
@@ -169,19 +193,16 @@ uint32_t meetFour(const int32_t* left, const int32_t* top, const int32_t* right,
 __attribute__((noinline)) bool touch(int32_t i, int32_t j) {
   const Flat& a = flat[i];
   const Flat& b = flat[j];
-  const int32_t fa = object[i]->farthest;
-  const int32_t fb = object[j]->farthest;
-  if (fa < 0 || fa >= 2 * a.strokes || fb < 0 || fb >= 2 * b.strokes) return false;
-  const auto ra = static_cast<uint32_t>(distance2(worldPoint(i, fa), *object[i]->position));
-  const auto rb = static_cast<uint32_t>(distance2(worldPoint(j, fb), *object[j]->position));
-  const int32_t d = distance2(*object[i]->position, *object[j]->position);
-  if (d > static_cast<int32_t>(ra + rb + ra * rb)) return false;
+  if (a.far < 0 || b.far < 0) return false;
+  const Reach& p = reach[i];
+  const Reach& q = reach[j];
+  if (distance2(p.x, p.y, q.x, q.y) > static_cast<int32_t>(p.radius2 + q.radius2 + p.radius2 * q.radius2)) return false;
   for (int32_t s = 0; s < a.padded; s += 4) {
-    for (uint32_t near = meetFour(a.left + s, a.top + s, a.right + s, a.bottom + s, boxes[j]); near != 0; near &= near - 1) {
-      const int32_t k = s + __builtin_ctz(near);
-      const BOX2D box{a.left[k], a.top[k], a.right[k], a.bottom[k]};
+    for (uint32_t near = meetFour(a.edges + s, a.padded, boxes[j]); near != 0; near &= near - 1) {
+      const int32_t* k = a.edges + s + __builtin_ctz(near);
+      const BOX2D box{k[0], k[a.padded], k[2 * a.padded], k[3 * a.padded]};
       for (int32_t t = 0; t < b.padded; t += 4)
-        if (meetFour(b.left + t, b.top + t, b.right + t, b.bottom + t, box) != 0) return true;
+        if (meetFour(b.edges + t, b.padded, box) != 0) return true;
     }
   }
   return false;
@@ -226,6 +247,7 @@ void release() {
     flat[i].strokes = 0;
     lit[i] = false;
     stale[i] = false;
+    flat[i].far = -1;
     if (shape == nullptr) continue;
     // Shapes are drawn in a 0..15 grid; moving the points by (-7, -7) once makes
     // them turn about their middle.
@@ -262,8 +284,8 @@ void SceneObjectsMove() {
     shape->position->y = wrap(shape->position->y, DemoHeight);
     shape->angle += spin[i];
     Flat& f = flat[i];
-    OBJ2DTransformXY(shape, f.local.x, f.local.y, f.world.x, f.world.y, 2 * f.padded);
-    boxStrokes(i);
+    boxes[i] = OBJ2DTransformStrokes(shape, f.local.x, f.local.y, f.world.x, f.world.y, f.padded, f.edges);
+    measureReach(i, *shape->position);
     lit[i] = false;
     stale[i] = true;
   }
@@ -281,30 +303,36 @@ void SceneObjectsCollide() {
   sortByLeft();
   for (int32_t a = 0; a < objects; ++a) {
     const BOX2D& box = boxes[byLeft[a]];
-    sorted.left[a] = box.left;
-    sorted.top[a] = box.top;
-    sorted.right[a] = box.right;
-    sorted.bottom[a] = box.bottom;
+    sorted[a] = box.left;
+    sorted[sortedStride + a] = box.top;
+    sorted[2 * sortedStride + a] = box.right;
+    sorted[3 * sortedStride + a] = box.bottom;
   }
   // Sweep from left to right: the boxes whose left edge lies within a box's
   // columns are the only ones that can share a column with it. Four boxes are
   // tested at once; once the last of them starts beyond the box's columns, so
-  // does every box after it.
+  // does every box after it. The pairs whose boxes meet are listed first without
+  // a branch on any of them, each as its two copies, and tested after.
+  int32_t count = 0;
   for (int32_t a = 0; a < objects; ++a) {
-    const BOX2D box{sorted.left[a], sorted.top[a], sorted.right[a], sorted.bottom[a]};
+    const BOX2D box{sorted[a], sorted[sortedStride + a], sorted[2 * sortedStride + a], sorted[3 * sortedStride + a]};
+    const auto self = static_cast<uint32_t>(byLeft[a]) << 8;
     for (int32_t b = a + 1; b < objects; b += 4) {
       const uint32_t inside = b + 4 <= objects ? 0xFu : 0xFu >> (b + 4 - objects);
-      for (uint32_t meets = meetFour(sorted.left + b, sorted.top + b, sorted.right + b, sorted.bottom + b, box) & inside;
-           meets != 0; meets &= meets - 1) {
-        const int32_t other = byLeft[b + __builtin_ctz(meets)];
-        const int32_t i = std::min(byLeft[a], other);
-        const int32_t j = std::max(byLeft[a], other);
-        if ((lit[i] && lit[j]) || drawn[i] == nullptr || drawn[j] == nullptr || !touch(i, j)) continue;
-        highlightCopy(i);
-        highlightCopy(j);
+      const uint32_t meets = meetFour(sorted + b, sortedStride, box) & inside;
+      for (int32_t k = 0; k < 4; ++k) {
+        candidates[count] = static_cast<uint16_t>(self | static_cast<uint32_t>(byLeft[b + k]));
+        count += static_cast<int32_t>(meets >> k & 1);
       }
-      if (sorted.left[b + 3] > box.right) break;
+      if (sorted[b + 3] > box.right) break;
     }
+  }
+  for (int32_t c = 0; c < count; ++c) {
+    const int32_t first = candidates[c] >> 8, second = candidates[c] & 0xFF;
+    const int32_t i = std::min(first, second), j = std::max(first, second);
+    if ((lit[i] && lit[j]) || !touch(i, j)) continue;
+    highlightCopy(i);
+    highlightCopy(j);
   }
   for (int32_t i = 0; i < objects; ++i) stale[i] = true;
 }

@@ -109,7 +109,7 @@ struct Transform {
 };
 
 // The transform of the object's scale, angle and position.
-Transform transformOf(const OBJ2D* object) {
+__attribute__((noinline)) Transform transformOf(const OBJ2D* object) {
   const VEC2D& scale = *object->scale;
   if (object->angle == 0) return Transform{false, scale.x, 0, 0, scale.y, *object->position};
   const int32_t s = SINESin(object->angle);
@@ -142,22 +142,49 @@ __attribute__((noinline)) void transformOne(int32_t x, int32_t y, const Transfor
 }
 
 #if defined(OBJ2D_AVX2)
-// Transforms the points eight at a time with AVX2, whose 32-bit products wrap as
-// WRAPMul does, and returns how many it transformed (a multiple of eight).
-__attribute__((target("avx2"))) int32_t transformWide(const Transform& t, const int32_t* x, const int32_t* y, int32_t* toX, int32_t* toY, int32_t count) {
+// Four values from at in the low half and four from at + count in the high half.
+__attribute__((target("avx2"))) __m256i loadHalves(const int32_t* at, int32_t count) {
+  const auto* low = reinterpret_cast<const __m128i*>(at);
+  const auto* high = reinterpret_cast<const __m128i*>(at + count);
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(low)), _mm_loadu_si128(high), 1);
+}
+// The low half to low, the high half to high.
+__attribute__((target("avx2"))) void storeHalves(int32_t* low, int32_t* high, __m256i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(low), _mm256_castsi256_si128(v));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(high), _mm256_extracti128_si256(v, 1));
+}
+
+// OBJ2DTransformStrokes with AVX2, whose 32-bit products wrap as WRAPMul does,
+// four strokes at a time: their starts in the low half of a register and their
+// ends in the high half, so that the transformed halves, regrouped into the
+// starts' x and y and the ends' x and y, give each stroke's box by one lane-wise
+// minimum and maximum. The box around them all is kept as the smallest left and
+// top and the largest right and bottom in the two halves of two registers.
+__attribute__((target("avx2"))) BOX2D strokesWide(const OBJ2D* object, const int32_t* x, const int32_t* y, int32_t* toX, int32_t* toY, int32_t count,
+                                                  int32_t* edges) {
+  const Transform t = transformOf(object);
   const __m256i xx = _mm256_set1_epi32(t.xx), xy = _mm256_set1_epi32(t.xy), yx = _mm256_set1_epi32(t.yx), yy = _mm256_set1_epi32(t.yy);
   const __m256i offsetX = _mm256_set1_epi32(t.offset.x), offsetY = _mm256_set1_epi32(t.offset.y);
   const __m128i by = _mm_cvtsi32_si128(t.rotates ? 15 : 0);
-  int32_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
-    const __m256i py = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i));
-    const __m256i qx = _mm256_sra_epi32(_mm256_add_epi32(_mm256_mullo_epi32(px, xx), _mm256_mullo_epi32(py, xy)), by);
-    const __m256i qy = _mm256_sra_epi32(_mm256_add_epi32(_mm256_mullo_epi32(px, yx), _mm256_mullo_epi32(py, yy)), by);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(toX + i), _mm256_add_epi32(qx, offsetX));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(toY + i), _mm256_add_epi32(qy, offsetY));
+  __m256i least = _mm256_set1_epi32(INT32_MAX), most = _mm256_set1_epi32(INT32_MIN);
+  for (int32_t k = 0; k < count; k += 4) {
+    const __m256i px = loadHalves(x + k, count), py = loadHalves(y + k, count);
+    const __m256i qx = _mm256_add_epi32(_mm256_sra_epi32(_mm256_add_epi32(_mm256_mullo_epi32(px, xx), _mm256_mullo_epi32(py, xy)), by), offsetX);
+    const __m256i qy = _mm256_add_epi32(_mm256_sra_epi32(_mm256_add_epi32(_mm256_mullo_epi32(px, yx), _mm256_mullo_epi32(py, yy)), by), offsetY);
+    storeHalves(toX + k, toX + count + k, qx);
+    storeHalves(toY + k, toY + count + k, qy);
+    const __m256i starts = _mm256_permute2x128_si256(qx, qy, 0x20), ends = _mm256_permute2x128_si256(qx, qy, 0x31);
+    const __m256i low = _mm256_min_epi32(starts, ends), high = _mm256_max_epi32(starts, ends);
+    storeHalves(edges + k, edges + count + k, low);
+    storeHalves(edges + 2 * count + k, edges + 3 * count + k, high);
+    least = _mm256_min_epi32(least, low);
+    most = _mm256_max_epi32(most, high);
   }
-  return i;
+  least = _mm256_min_epi32(least, _mm256_shuffle_epi32(least, 0x4E));
+  least = _mm256_min_epi32(least, _mm256_shuffle_epi32(least, 0xB1));
+  most = _mm256_max_epi32(most, _mm256_shuffle_epi32(most, 0x4E));
+  most = _mm256_max_epi32(most, _mm256_shuffle_epi32(most, 0xB1));
+  return BOX2D{_mm256_cvtsi256_si32(least), _mm256_extract_epi32(least, 4), _mm256_cvtsi256_si32(most), _mm256_extract_epi32(most, 4)};
 }
 #endif
 
@@ -286,17 +313,15 @@ __attribute__((target("avx2"))) int32_t transformWide(const Transform& t, const 
 }
 
 // The same transform as OBJ2DTransform over separate arrays of x and y, so that a
-// caller keeping its points in place of the object's pays for no pointers. Eight
-// points at a time with AVX2 where the processor has it; with SSE2, four at a time
-// as long as they fit 16 bits (as a shape's grid does); the rest one by one; with no rotation the cross factors are 0 and
-// nothing is shifted, which leaves the scaled values exact as transformPoint does.
-void OBJ2DTransformXY(const OBJ2D* object, const int32_t* x, const int32_t* y, int32_t* toX, int32_t* toY, int32_t count) {
+// caller keeping its points in place of the object's pays for no pointers. With
+// SSE2, four at a time as long as they fit 16 bits (as a shape's grid does); the
+// rest one by one; with no rotation the cross factors are 0 and nothing is
+// shifted, which leaves the scaled values exact as transformPoint does. Built for
+// size: where AVX2 is at hand, the frames' points go through the strokes' form.
+[[gnu::cold]] void OBJ2DTransformXY(const OBJ2D* object, const int32_t* x, const int32_t* y, int32_t* toX, int32_t* toY, int32_t count) {
   if (!whole(object) || x == nullptr || y == nullptr || toX == nullptr || toY == nullptr) { OBJ2DError(); return; }
   const Transform t = transformOf(object);
   int32_t i = 0;
-#if defined(OBJ2D_AVX2)
-  if (CPUHasAVX2()) i = transformWide(t, x, y, toX, toY, count);
-#endif
 #if defined(OBJ2D_SSE2)
   const Halves fx = halves(t.xx, t.xy), fy = halves(t.yx, t.yy);
   const __m128i offsetX = _mm_set1_epi32(t.offset.x), offsetY = _mm_set1_epi32(t.offset.y);
@@ -314,6 +339,22 @@ void OBJ2DTransformXY(const OBJ2D* object, const int32_t* x, const int32_t* y, i
   }
 #endif
   for (; i < count; ++i) transformOne(x[i], y[i], t, toX[i], toY[i]);
+}
+
+// OBJ2DTransformXY of the 2 count points, then BOX2DStrokes of the strokes from
+// point k to point count + k; with AVX2, for a multiple of four strokes, both in
+// one pass while the points are in registers.
+BOX2D OBJ2DTransformStrokes(const OBJ2D* object, const int32_t* x, const int32_t* y, int32_t* toX, int32_t* toY, int32_t count,
+                            int32_t* edges) {
+  if (!whole(object) || x == nullptr || y == nullptr || toX == nullptr || toY == nullptr || edges == nullptr) {
+    OBJ2DError();
+    return BOX2DEmpty;
+  }
+#if defined(OBJ2D_AVX2)
+  if (count % 4 == 0 && CPUHasAVX2()) return strokesWide(object, x, y, toX, toY, count, edges);
+#endif
+  OBJ2DTransformXY(object, x, y, toX, toY, 2 * count);
+  return BOX2DStrokes(toX, toY, toX + count, toY + count, count, edges, edges + count, edges + 2 * count, edges + 3 * count);
 }
 
 // Draws the stored strokes, last first, so the first segment ends up on top.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+struct BOX2D;
 struct IMG;
 struct LIST;
 struct SEG2D;
@@ -44,6 +45,12 @@ void OBJ2DTransform(OBJ2D* object);
 // Writes count points (x[i], y[i]), scaled, rotated and moved as OBJ2DTransform moves
 // the object's own, to (toX[i], toY[i]); the object is unchanged.
 void OBJ2DTransformXY(const OBJ2D* object, const int32_t* x, const int32_t* y, int32_t* toX, int32_t* toY, int32_t count);
+// OBJ2DTransformXY of 2 count points, then BOX2DStrokes of the count strokes from
+// (toX[k], toY[k]) to (toX[count + k], toY[count + k]): each stroke's box edge by
+// edge into edges (count lefts, then count tops, rights and bottoms), and the box
+// around them all returned.
+BOX2D OBJ2DTransformStrokes(const OBJ2D* object, const int32_t* x, const int32_t* y, int32_t* toX, int32_t* toY, int32_t count,
+                            int32_t* edges);
 // Draws every segment as stored, last segment first.
 void OBJ2DDraw(const OBJ2D* object, IMG* image);
 // Draws every segment scaled, rotated and moved, leaving the object unchanged.
