@@ -47,13 +47,11 @@ Features probe() {
 Features probe() { return Features{false, false}; }
 #endif
 
-const Features& features() {
-  static const Features found = probe();
-  return found;
-}
+// Asked once, before main, so that a question in a frame is one load.
+const Features found = probe();
 
 }  // namespace
 
-bool CPUHasAVX2() { return features().avx2; }
+bool CPUHasAVX2() { return found.avx2; }
 
-bool CPUHasAVX512BW() { return features().avx512bw; }
+bool CPUHasAVX512BW() { return found.avx512bw; }

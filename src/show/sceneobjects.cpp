@@ -279,13 +279,13 @@ void SceneObjectsMove() {
   for (int32_t i = 0; i < objects; ++i) {
     OBJ2D* shape = object[i];
     if (shape == nullptr || drawn[i] == nullptr) continue;
-    VEC2DAdd(&velocity[i], shape->position);
-    shape->position->x = wrap(shape->position->x, DemoWidth);
-    shape->position->y = wrap(shape->position->y, DemoHeight);
+    VEC2D& position = *shape->position;
+    position.x = wrap(WRAPAdd(position.x, velocity[i].x), DemoWidth);
+    position.y = wrap(WRAPAdd(position.y, velocity[i].y), DemoHeight);
     shape->angle += spin[i];
     Flat& f = flat[i];
     boxes[i] = OBJ2DTransformStrokes(shape, f.local.x, f.local.y, f.world.x, f.world.y, f.padded, f.edges);
-    measureReach(i, *shape->position);
+    measureReach(i, position);
     lit[i] = false;
     stale[i] = true;
   }
@@ -330,7 +330,7 @@ void SceneObjectsCollide() {
   for (int32_t c = 0; c < count; ++c) {
     const int32_t first = candidates[c] >> 8, second = candidates[c] & 0xFF;
     const int32_t i = std::min(first, second), j = std::max(first, second);
-    if ((lit[i] && lit[j]) || !touch(i, j)) continue;
+    if ((lit[i] & lit[j]) || !touch(i, j)) continue;
     highlightCopy(i);
     highlightCopy(j);
   }
