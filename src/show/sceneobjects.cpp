@@ -187,9 +187,11 @@ uint32_t meetFour(const int32_t* edges, int32_t stride, const BOX2D& box) {
 
 // OBJ2DCollide of copies i and j over their flat forms: the radius pre-test of
 // OBJ2DNear (the farthest point about the position), then a pair of strokes whose
-// boxes meet. Only a stroke of i whose box meets all of j can meet one of j's. The
-// strokes are taken four at a time up to the padded count: the repeats of stroke 0
-// past the last change no answer.
+// boxes meet. Only a stroke of i whose box meets all of j can meet one of j's:
+// those are found first, and each is tested against all of j's strokes with no
+// branch before the answer, so that the outcomes of a frame's few tests, hard to
+// foretell, cost few mispredicted branches. The strokes are taken four at a time
+// up to the padded count: the repeats of stroke 0 past the last change no answer.
 __attribute__((noinline)) bool touch(int32_t i, int32_t j) {
   const Flat& a = flat[i];
   const Flat& b = flat[j];
@@ -197,13 +199,14 @@ __attribute__((noinline)) bool touch(int32_t i, int32_t j) {
   const Reach& p = reach[i];
   const Reach& q = reach[j];
   if (distance2(p.x, p.y, q.x, q.y) > static_cast<int32_t>(p.radius2 + q.radius2 + p.radius2 * q.radius2)) return false;
-  for (int32_t s = 0; s < a.padded; s += 4) {
-    for (uint32_t near = meetFour(a.edges + s, a.padded, boxes[j]); near != 0; near &= near - 1) {
-      const int32_t* k = a.edges + s + __builtin_ctz(near);
-      const BOX2D box{k[0], k[a.padded], k[2 * a.padded], k[3 * a.padded]};
-      for (int32_t t = 0; t < b.padded; t += 4)
-        if (meetFour(b.edges + t, b.padded, box) != 0) return true;
-    }
+  uint64_t nearA = 0;
+  for (int32_t s = 0; s < a.padded; s += 4) nearA |= uint64_t{meetFour(a.edges + s, a.padded, boxes[j])} << s;
+  for (; nearA != 0; nearA &= nearA - 1) {
+    const int32_t* k = a.edges + __builtin_ctzll(nearA);
+    const BOX2D box{k[0], k[a.padded], k[2 * a.padded], k[3 * a.padded]};
+    uint32_t meets = 0;
+    for (int32_t t = 0; t < b.padded; t += 4) meets |= meetFour(b.edges + t, b.padded, box);
+    if (meets != 0) return true;
   }
   return false;
 }
