@@ -376,8 +376,9 @@ constexpr uint32_t pairReach = 1u << 14;
 // vectors: one compare finds those inside and one multiply-add gives their
 // indices. Both coordinates move one way along the walk, so the pixels inside are
 // one run of it; those outside store the run's first pixel again. The trivial
-// rejection drops the one-step line along an axis that would step in from
-// column or row -1.
+// rejection comes first: it passes over the lines wholly beyond an edge at once,
+// and drops the one-step line along an axis that would step in from column or
+// row -1.
 void lineShortClipped(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t adx, uint32_t ady, uint32_t color) {
   const int32_t width = image->width;
   const int32_t height = image->height;
@@ -388,6 +389,7 @@ void lineShortClipped(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1
   const __m128i start = pair(x0, y0);
   const __m128i extents = pair(width, height);
   const __m128i rowStep = pair(1, width);
+  if (((x0 & x1) | (y0 & y1) | ~((x0 - width) | (x1 - width)) | ~((y0 - height) | (y1 - height))) < 0) return;
   const __m128i none = _mm_set1_epi32(-1);
   const auto* steps = reinterpret_cast<const __m128i*>(shortWalks[adx][ady].steps);
   __m128i index[2];
@@ -398,8 +400,7 @@ void lineShortClipped(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1
     index[half] = _mm_madd_epi16(p, rowStep);
   }
   const auto inside = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(in[0])) | (_mm_movemask_ps(_mm_castsi128_ps(in[1])) << 4));
-  const bool rejected = ((x0 & x1) | (y0 & y1) | ~((x0 - width) | (x1 - width)) | ~((y0 - height) | (y1 - height))) < 0;
-  if (inside == 0 || rejected) return;
+  if (inside == 0) return;
   alignas(16) int32_t at[8];
   _mm_store_si128(reinterpret_cast<__m128i*>(at), index[0]);
   _mm_store_si128(reinterpret_cast<__m128i*>(at) + 1, index[1]);
