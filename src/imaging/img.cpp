@@ -129,13 +129,14 @@ void plot(IMG* image, int64_t x, int64_t y, uint32_t color) {
   image->pixels[static_cast<size_t>(y) * static_cast<size_t>(image->width) + static_cast<size_t>(x)] = color;
 }
 
-// Moves one step: the major coordinate always, the minor one once the error is used up.
+// Moves one step: the major coordinate always, the minor one once the error is
+// used up. Without a branch: the borrow is all ones exactly then.
 void step(Walk& walk) {
   walk.major += walk.majorStep;
   walk.error -= static_cast<int64_t>(walk.minorDiff);
-  if (walk.error > 0) return;
-  walk.error += static_cast<int64_t>(walk.majorDiff);
-  walk.minor += walk.minorStep;
+  const int64_t borrow = (walk.error - 1) >> 63;
+  walk.error += static_cast<int64_t>(walk.majorDiff) & borrow;
+  walk.minor += walk.minorStep & borrow;
 }
 
 // Moves count steps at once. Past a start at 0 (only one-step lines have it), the
@@ -182,9 +183,12 @@ void walkLine(IMG* image, Walk walk, bool xMajor, uint32_t color) {
   const int64_t minorExtent = xMajor ? image->height : width;
   const int64_t majorScale = xMajor ? 1 : width;
   const int64_t minorScale = xMajor ? width : 1;
+  // A pixel whose minor coordinate lies outside goes into a spare one, so that
+  // the walk takes no branch on it.
+  uint32_t spare = 0;
   for (int64_t k = first; k <= last; ++k) {
-    if (walk.minor >= 0 && walk.minor < minorExtent)
-      image->pixels[walk.major * majorScale + walk.minor * minorScale] = color;
+    const bool inside = static_cast<uint64_t>(walk.minor) < static_cast<uint64_t>(minorExtent);
+    (inside ? image->pixels : &spare)[inside ? walk.major * majorScale + walk.minor * minorScale : 0] = color;
     step(walk);
   }
 }
