@@ -1,6 +1,7 @@
 // The objects scene's parts, the showing, the frame tail, whole frames of every
 // scene and the start-up, all on the headless back end.
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -57,6 +58,22 @@ void BM_SceneObjectsDraw(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SceneObjectsDraw)->Iterations(frames);
+
+// The draw alone on progressing frames: each frame's copies are moved and tested
+// first, outside the timing, so that the draw's branches meet new places and
+// turns every frame as in the show and cannot learn one frame's lines.
+void BM_SceneObjectsDrawMoving(benchmark::State& state) {
+  startObjects();
+  for (auto _ : state) {
+    SceneObjectsMove();
+    SceneObjectsCollide();
+    const auto start = std::chrono::steady_clock::now();
+    SceneObjectsDraw();
+    benchmark::ClobberMemory();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_SceneObjectsDrawMoving)->Iterations(frames)->UseManualTime();
 
 // The objects scene's own work of one frame: move, collide, draw.
 void BM_SceneObjectsWork(benchmark::State& state) {

@@ -239,7 +239,7 @@ for run in $(seq "$runs"); do
         if (!(name in mid)) continue
         shown = name
         sub(/^BM_/, "", shown)
-        sub(/\/iterations:[0-9]+$/, "", shown)
+        sub(/\/iterations:[0-9]+(\/manual_time)?$/, "", shown)
         printf "%-26s %12.0f %12.0f %7.0f%% %9.2f\n", shown, low[name], mid[name], 100 * spread[name], low[name] / floor
         printf "%d %s %.6f\n", run, shown, low[name] / floor >> ratios
       }
