@@ -138,7 +138,7 @@ TEST(Imgfx, FiltersMatchThePlainFormOnRandomImages) {
   const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {3, 7}, {5, 1}, {2, 2}, {4, 1}, {6, 2},  {7, 3},
                                                {9, 4}, {13, 5}, {15, 2}, {16, 3}, {17, 2}, {18, 2}, {19, 3},
                                                {20, 2}, {34, 2}, {35, 3}, {48, 2}, {64, 2}, {80, 3},
-                                               {256, 256}};
+                                               {96, 3}, {112, 2}, {256, 256}};
   constexpr int32_t shifts[] = {-1, 3, -1, 0, 1, 2, 4, 5, 6, 7, 8, 9, 31};
   for (const auto& [width, height] : sizes) {
     for (uint32_t seed = 1; seed <= 52; ++seed) {
@@ -168,8 +168,8 @@ TEST(Imgfx, FiltersMatchThePlainFormOnRandomImages) {
 TEST(Imgfx, OnePassGlowBlurMatchesTheTwoPasses) {
   const std::pair<int32_t, int32_t> sizes[] = {{1, 1},   {2, 3},   {3, 1},   {4, 2},     {5, 5},    {7, 2},
                                                {8, 3},   {11, 4},  {12, 1},  {13, 3},    {17, 2},   {18, 3},
-                                               {19, 2},  {33, 2},  {48, 2},  {64, 2},    {80, 3},   {256, 256},
-                                               {2048, 2}, {2051, 2}};
+                                               {19, 2},  {33, 2},  {48, 2},  {64, 2},    {80, 3},   {96, 3},
+                                               {112, 2}, {256, 256}, {2048, 2}, {2051, 2}};
   constexpr int32_t shifts[] = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 31};
   constexpr uint32_t fades[] = {0x404040u, 0x00FFFFFFu, 0u, 0xFF030201u, 0x7F80FEu};
   for (const auto& [width, height] : sizes) {

@@ -1,5 +1,5 @@
 // IMGFXWIDE: glow and blur rows with AVX-512 bytes, sixteen pixels to a register.
-// Rows of whole blocks of at least 64 pixels are streamed (the others take the
+// Rows of whole blocks of at least 96 pixels are streamed (the others take the
 // SSE2 forms). Each block is loaded once, on its own boundary; the neighbours at
 // -2 .. +2 come from the blocks beside it with valignd, and both filters build
 // on sums of neighbouring pairs made once per block, so a row streams through a
@@ -39,7 +39,7 @@ namespace {
 #define WIDE __attribute__((target("avx512f,avx512bw")))
 
 constexpr int32_t step = 16;      // pixels per register
-constexpr int32_t minWidth = 64;  // four blocks: the one pass's stream is that long
+constexpr int32_t minWidth = 96;  // six blocks: the one pass's stream is that long
 
 // Each pixel's right neighbour: block's lanes 1..15, then next's lane 0.
 WIDE inline __m512i rightOf(__m512i block, __m512i next) { return _mm512_alignr_epi32(next, block, 1); }
@@ -60,8 +60,10 @@ struct GlowStage {
       : count(_mm_cvtsi32_si128(shift)), keep(_mm512_set1_epi8(static_cast<char>(0xFF >> shift))),
         source1(_mm512_setzero_si512()), source2(source1), shifted1(source1), pairs2(source1), pairs3(source1) {}
 
-  WIDE inline __m512i next(__m512i source) {
-    const __m512i shifted = _mm512_and_si512(_mm512_srl_epi16(source, count), keep);
+  WIDE inline __m512i shifting(__m512i source) const { return _mm512_and_si512(_mm512_srl_epi16(source, count), keep); }
+  WIDE inline __m512i next(__m512i source) { return next(source, shifting(source)); }
+  // The same with source's shifted block made beforehand.
+  WIDE inline __m512i next(__m512i source, __m512i shifted) {
     const __m512i pairs1 = _mm512_add_epi8(shifted1, rightOf(shifted1, shifted));
     // t[x-2] + t[x-1] + t[x+1] + t[x+2] as the pair at x - 2 and the pair at x + 1.
     const __m512i sides = _mm512_add_epi8(secondLeftOf(pairs2, pairs3), rightOf(pairs2, pairs1));
@@ -112,12 +114,12 @@ struct BlurStage {
 
 // Streams a row of whole blocks through pass, which takes source block j and
 // gives result block j - delay; its second argument, a constant, says that block
-// j - 2 (the glow's result in the one pass) lies beyond an end of the row, so
+// j - lag (the glow's result in the one pass) lies beyond an end of the row, so
 // that the work on it drops out. Plain loops: the first blocks only fill the
 // stream, the middle ones give results, and the black beyond the end gives the
 // last ones. When it fades, each source block is stored in faded, faded by
 // fading, once it has been read.
-template <int32_t delay, bool fades, typename Pass>
+template <int32_t delay, bool fades, int32_t lag = 2, typename Pass>
 WIDE inline void streamRow(const uint32_t* source, uint32_t* destination, int32_t blocks, Pass&& pass,
                            uint32_t* faded, __m512i fading) {
   const auto load = [&](int32_t j) WIDE {
@@ -126,17 +128,17 @@ WIDE inline void streamRow(const uint32_t* source, uint32_t* destination, int32_
     return block;
   };
 #pragma GCC unroll 1
-  for (int32_t j = 0; j < 2; ++j) pass(load(j), std::true_type{});
+  for (int32_t j = 0; j < lag; ++j) pass(load(j), std::true_type{});
 #pragma GCC unroll 1
-  for (int32_t j = 2; j < delay; ++j) pass(load(j), std::false_type{});
+  for (int32_t j = lag; j < delay; ++j) pass(load(j), std::false_type{});
 #pragma GCC unroll 1
   for (int32_t j = delay; j < blocks; ++j)
     _mm512_storeu_si512(destination + (j - delay) * step, pass(load(j), std::false_type{}));
 #pragma GCC unroll 1
-  for (int32_t j = blocks; j < blocks + 2; ++j)
+  for (int32_t j = blocks; j < blocks + lag; ++j)
     _mm512_storeu_si512(destination + (j - delay) * step, pass(_mm512_setzero_si512(), std::false_type{}));
 #pragma GCC unroll 1
-  for (int32_t j = blocks + 2; j < blocks + delay; ++j)
+  for (int32_t j = blocks + lag; j < blocks + delay; ++j)
     _mm512_storeu_si512(destination + (j - delay) * step, pass(_mm512_setzero_si512(), std::true_type{}));
 }
 
@@ -166,13 +168,24 @@ WIDE void IMGFXWideGlowBlurRow(const uint32_t* source, uint32_t* destination, in
   const __m512i black = _mm512_set1_epi32(-1);  // complemented
   // A saturating subtraction of 255 from the top byte makes it 0, as the fade does.
   const __m512i fading = _mm512_set1_epi32(static_cast<int>(fade | 0xFF000000u));
+  // Each step works on three blocks at once: it shifts the block it is given,
+  // glows the one before with the shift made in the step before, and blurs the
+  // glow made in the step before. A step's blocks depend on one another only
+  // through the registers kept between steps, whose values are ready when the
+  // step begins, so the processor need not hold a step's work back waiting for
+  // the long chain of the three stages one after another.
+  __m512i glowed = black, previous = _mm512_setzero_si512(), shifted = previous;
   const auto pass = [&](__m512i block, auto beyond) WIDE {
-    const __m512i glowed = glow.next(block);
-    return blur.next(beyond ? black : glowed);  // the glow of the black beyond an end is black
+    const __m512i blurred = blur.next(glowed);
+    const __m512i next = glow.next(previous, shifted);
+    glowed = beyond ? black : next;  // the glow of the black beyond an end is black
+    previous = block;
+    shifted = glow.shifting(block);
+    return blurred;
   };
   // Without a fade the faded blocks go to the destination, where each block is
   // written again with its result later in the row.
-  streamRow<4, true>(source, destination, width / step, pass, faded != nullptr ? faded : destination, fading);
+  streamRow<6, true, 3>(source, destination, width / step, pass, faded != nullptr ? faded : destination, fading);
 }
 
 #else

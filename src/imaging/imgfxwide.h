@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // True when rows of the width can be filtered here: the AVX-512 byte instructions
-// may be used (CPUHasAVX512BW) and the width is a multiple of 16 from 64 on.
+// may be used (CPUHasAVX512BW) and the width is a multiple of 16 from 96 on.
 bool IMGFXWideFits(int32_t width);
 // The glow with a shift of 2 to 8 (the four shifted neighbours then fit one byte).
 void IMGFXWideGlowRow(const uint32_t* source, uint32_t* destination, int32_t width, int32_t shift);
