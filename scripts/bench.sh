@@ -61,6 +61,8 @@ if [ "$frames" -le "$short" ] || [ "$frames" -gt 1000 ]; then
   exit 2
 fi
 
+# Taken before deps.sh, which sets BUILD_DIR to the test build's tree.
+build=${BUILD_DIR:-build-bench}
 source scripts/deps.sh
 if [ "$mode" = time ]; then
   need_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev
@@ -70,7 +72,6 @@ else
   need_packages "${BUILD_PACKAGES[@]}" valgrind
 fi
 
-build=${BUILD_DIR:-build-bench}
 # Plain x86-64 code: no flags for the build machine's own processor.
 # A tree of its own leaves the tests out; a BUILD_DIR that exists keeps its choice.
 options=()
