@@ -234,6 +234,12 @@ __attribute__((constructor(101), cold)) void buildWalkTables() {
 }
 
 #if defined(IMG_SSE2) && !defined(__i386__)
+// Four copies of the 16-bit pair (low, high), low in the lower half: what one
+// multiply-add by a lane of (x, y) pairs turns into low x + high y.
+__m128i pair(int32_t low, int32_t high) {
+  return _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(high) << 16) | (static_cast<uint32_t>(low) & 0xFFFFu)));
+}
+
 // Stores the colour at p plus each of the four offsets, two from each 64-bit
 // half: the low one sign-extended, the high one shifted down.
 void storeFour(uint32_t* p, __m128i offsets, uint32_t color) {
@@ -255,7 +261,7 @@ void mediumLine(IMG* image, int32_t row, int32_t x0, int32_t y0, int32_t x1, int
   uint32_t* start = image->pixels + static_cast<ptrdiff_t>(y0) * row + x0;
   const StepWalk<mediumSide>& walk = mediumWalks[adx][ady];
 #if defined(IMG_SSE2) && !defined(__i386__)
-  const __m128i steps = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(stepY) << 16) | (static_cast<uint32_t>(stepX) & 0xFFFFu)));
+  const __m128i steps = pair(stepX, stepY);
   const auto* pairs = reinterpret_cast<const __m128i*>(walk.steps);
   for (uint32_t block = 0; block < mediumSide / 4; ++block) storeFour(start, _mm_madd_epi16(_mm_loadu_si128(pairs + block), steps), color);
 #else
@@ -292,7 +298,7 @@ void lineFour(uint32_t* p, int32_t majorDiff, int32_t minorDiff, ptrdiff_t major
   __m128i k = _mm_setr_epi32(0, 1, 2, 3);
   const __m128i kStep = _mm_set1_epi32(4);
   const __m128i last = _mm_set1_epi32(majorDiff | (minorDiff << 16));
-  const __m128i strides = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(minorStride) << 16) | (static_cast<uint32_t>(majorStride) & 0xFFFFu)));
+  const __m128i strides = pair(static_cast<int32_t>(majorStride), static_cast<int32_t>(minorStride));
   for (int32_t group = majorDiff >> 2; group >= 0; --group) {
     const __m128i pairs = _mm_min_epi16(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(n, 24), 16), k), last);
     const __m128i offsets = _mm_madd_epi16(pairs, strides);
@@ -386,9 +392,6 @@ constexpr uint32_t pairReach = 1u << 14;
 void lineShortClipped(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t adx, uint32_t ady, uint32_t color) {
   const int32_t width = image->width;
   const int32_t height = image->height;
-  const auto pair = [](int32_t low, int32_t high) {
-    return _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(high) << 16) | (static_cast<uint32_t>(low) & 0xFFFFu)));
-  };
   const __m128i sign = pair(x1 < x0 ? -1 : 0, y1 < y0 ? -1 : 0);
   const __m128i start = pair(x0, y0);
   const __m128i extents = pair(width, height);

@@ -128,6 +128,10 @@ void measureReach(int32_t i, const VEC2D& position) {
   if (f.far >= 0) r.radius2 = static_cast<uint32_t>(distance2(f.world.x[f.far], f.world.y[f.far], r.x, r.y));
 }
 
+// Where point k of the copy's point list (start, end, start, ...) lies in its
+// flat form's arrays.
+int32_t placeOf(const Flat& f, int32_t k) { return (k & 1) * f.padded + (k >> 1); }
+
 // Takes the clone's points into its flat form; false when its points are not
 // exactly the ends of its strokes or there are too many strokes.
 bool flatten(int32_t i, const OBJ2D* copy) {
@@ -148,7 +152,7 @@ bool flatten(int32_t i, const OBJ2D* copy) {
   }
   f.strokes = n;
   const int32_t far = copy->farthest;
-  f.far = far >= 0 && far < 2 * n ? (far & 1) * f.padded + (far >> 1) : -1;
+  f.far = far >= 0 && far < 2 * n ? placeOf(f, far) : -1;
   f.world = f.local;
   boxStrokes(i);
   measureReach(i, *copy->position);
@@ -158,7 +162,7 @@ bool flatten(int32_t i, const OBJ2D* copy) {
 // Point k of copy i in the order of the copy's point list (start, end, start, ...).
 VEC2D worldPoint(int32_t i, int32_t k) {
   const Flat& f = flat[i];
-  const int32_t at = (k & 1) * f.padded + (k >> 1);
+  const int32_t at = placeOf(f, k);
   return VEC2D{f.world.x[at], f.world.y[at], 0};
 }
 
