@@ -15,6 +15,7 @@
 #include <SDL.h>
 
 #include "foundation/list.h"
+#include "foundation/random.h"
 #include "imaging/img.h"
 #include "vector/lfont.h"
 #include "vector/obj2d.h"
@@ -98,6 +99,14 @@ inline Ends endsOf(const SEG2D* segment) {
 // The colours of its start and end.
 inline std::pair<uint32_t, uint32_t> colorsOf(const SEG2D* segment) {
   return {segment->start->color, segment->end->color};
+}
+
+// A 32-bit value from the project's generator.
+inline uint32_t random32() {
+  const auto high = static_cast<uint32_t>(velk::rand());
+  const auto middle = static_cast<uint32_t>(velk::rand());
+  const auto low = static_cast<uint32_t>(velk::rand());
+  return (high << 30) ^ (middle << 15) ^ low;
 }
 
 // Fills every pixel with a value of the generator given.

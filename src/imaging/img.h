@@ -27,7 +27,8 @@ void IMGPutPixel(IMG* image, int32_t x, int32_t y, uint32_t color);
 uint32_t IMGGetPixel(const IMG* image, int32_t x, int32_t y);
 // Subtracts the colour from every pixel channel by channel, stopping at 0.
 void IMGFade(IMG* image, uint32_t color);
-// Draws the line from (x0, y0) to (x1, y1), both ends included.
+// Draws the line from (x0, y0) to (x1, y1), both ends included; imaging/line.h
+// says how its pixels are found.
 void IMGLine(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color);
 // Draws the lines (x0[k], y0[k]) -> (x1[k], y1[k]) for k = 0..count-1 in that
 // order, each as IMGLine would, all in one colour.
