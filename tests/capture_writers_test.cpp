@@ -6,6 +6,8 @@
 
 #include <png.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <array>
 #include <cerrno>
@@ -19,6 +21,7 @@
 #include "capture_encoder.h"
 #include "capture_output.h"
 #include "capture_y4m.h"
+#include "outfile.h"
 #include "pngwrite.h"
 #include "scratch.h"
 
@@ -224,6 +227,27 @@ TEST_F(CaptureWriters, PngThatCannotBeWrittenSaysWhyAndLeavesNoFile) {
   EXPECT_EQ(errno, ENOENT);
   EXPECT_FALSE(PNGWrite((dir / "p.png").c_str(), nullptr, Width, Height, 1));
   EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(CaptureWriters, PngIntoADeviceOrAFifoFailsWithoutHangingAndKeepsIt) {
+  // A FIFO no program reads fails at once once a quit signal came, and is kept.
+  const fs::path fifo = dir / "fifo.png";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  OUTFILEQuit = 1;
+  errno = 0;
+  EXPECT_FALSE(PNGWrite(fifo.c_str(), Picture.data(), Width, Height, 1));
+  EXPECT_EQ(errno, EINTR);
+  OUTFILEQuit = 0;
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  // A full device (as /dev/full is) says so and stays; making one needs root.
+  const fs::path full = dir / "full.png";
+  if (mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0) {
+    GTEST_SKIP() << "cannot make a device node here (not root)";
+  }
+  errno = 0;
+  EXPECT_FALSE(PNGWrite(full.c_str(), Picture.data(), Width, Height, 1));
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_TRUE(fs::is_character_file(full));
 }
 
 TEST_F(CaptureWriters, ShotsMakeTheirParentsAndDiscardRemovesOnlyWhatTheyMade) {

@@ -49,6 +49,20 @@ TEST_F(Sheet, WritesTheSheetAndAnswersHelpWithoutAFile) {
   EXPECT_GT(fs::file_size(dir / "-sheet.png"), 1000u);
 }
 
+TEST_F(Sheet, AnOutputThatCannotTakeTheSheetIsKeptAndNamed) {
+  // A full device node (as /dev/full is), which only root can make here.
+  if (std::system(("mknod '" + (dir / "full").string() + "' c 1 7 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "cannot make a device node here (not root)";
+  }
+  const std::string err = dir.string() + ".err";
+  const int raw = std::system(("cd '" + dir.string() + "' && '" VELK_SHEET "' full 2>'" + err +
+                               "'").c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+  EXPECT_EQ(fixtures::readFile(err), "velk7130-sheet: cannot write full: No space left on device\n");
+  fs::remove(err);
+  EXPECT_TRUE(fs::is_character_file(dir / "full"));
+}
+
 TEST_F(Sheet, BadArgumentsExitTwoAndMakeNoFile) {
   for (const char* args : {"", "-x", "--output=a.png", "a.png b.png"}) {
     SCOPED_TRACE(args);

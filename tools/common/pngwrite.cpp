@@ -4,6 +4,8 @@
 
 #include "pngwrite.h"
 
+#include "outfile.h"
+
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -56,14 +58,16 @@ bool writeImage(png_structp png, png_infop info, std::FILE* file, const uint32_t
 
 }  // namespace
 
-// Writes the enlarged picture to path; removes the file again when anything fails.
+// Writes the enlarged picture to path; when anything fails, removes the file again
+// if this call made it (never a device, a FIFO or a file swapped in meanwhile).
 bool PNGWrite(const char* path, const uint32_t* pixels, int width, int height, int scale) {
   if (path == nullptr || pixels == nullptr) return false;
   if (width <= 0 || height <= 0 || scale <= 0) return false;
   if (int64_t{width} * scale > maxSide || int64_t{height} * scale > maxSide) return false;
 
   errno = 0;
-  std::FILE* file = std::fopen(path, "wb");
+  OUTFILEMARK mark;
+  std::FILE* file = OUTFILEOpenStream(path, &mark);
   if (file == nullptr) return false;
   auto* row = static_cast<png_byte*>(std::malloc(static_cast<size_t>(width) * scale * 3));
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError,
@@ -82,7 +86,7 @@ bool PNGWrite(const char* path, const uint32_t* pixels, int width, int height, i
     error = errno;
   }
   if (written) return true;
-  std::remove(path);
+  OUTFILERemove(path, mark);
   errno = error;
   return false;
 }

@@ -4,6 +4,6 @@
 #include <cstdint>
 
 // Writes width x height pixels (row-major, row 0 at the top) enlarged scale times by
-// nearest neighbour; false (and no file left behind, errno saying why) when writing
-// fails.
+// nearest neighbour; false (errno saying why) when writing fails, leaving no file it
+// made. A FIFO waits for its reader as OUTFILEOpen says; a device is written as is.
 bool PNGWrite(const char* path, const uint32_t* pixels, int width, int height, int scale);

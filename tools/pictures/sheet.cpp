@@ -3,6 +3,7 @@
 // list index above a dim box of the 16 x 16 grid, with the strokes white on black.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "vector/lfont.h"
 #include "foundation/list.h"
 #include "vector/obj2d.h"
+#include "outfile.h"
 #include "pngwrite.h"
 #include "vector/shapetext.h"
 #include "vector/vec2d.h"
@@ -31,6 +33,7 @@ constexpr uint32_t headingColor = 0xC0C080;
 constexpr uint32_t gridColor = 0x303030;
 constexpr int32_t fontCount = 256;
 constexpr int32_t shapeCount = 87;
+constexpr const char* program = "velk7130-sheet";
 
 // One block of the sheet: every entry of a list at one scale.
 struct Section {
@@ -112,13 +115,11 @@ int32_t drawSection(LFONT* labels, LFONT* cells, const Section& section, int32_t
 LIST* parse(const char* text, int32_t count, const char* what) {
   LIST* list = OBJ2DParse(text);
   if (list != nullptr && list->count == count) return list;
-  std::fprintf(stderr, "velk7130-sheet: the %s does not parse into %d entries\n", what,
+  std::fprintf(stderr, "%s: the %s does not parse into %d entries\n", program, what,
                static_cast<int>(count));
   if (list != nullptr) OBJ2DFreeParsed(&list);
   return nullptr;
 }
-
-constexpr const char* program = "velk7130-sheet";
 
 // Prints a listing asked for on the command line and exits 0, or 1 when standard
 // output failed.
@@ -178,14 +179,15 @@ int main(int argc, char** argv) {
   LFONT* labels = LFONTNew();
   LFONT* cells = LFONTNew();
   IMG* canvas = IMGNew();
-  bool ready = font != nullptr && shapes != nullptr && labels != nullptr && cells != nullptr &&
-               canvas != nullptr;
+  const bool parsed = font != nullptr && shapes != nullptr;
+  bool ready = parsed && labels != nullptr && cells != nullptr && canvas != nullptr;
+  if (parsed && !ready) std::fprintf(stderr, "%s: cannot draw the sheet: out of memory\n", program);
   bool written = false;
+  const Section sections[] = {{"LINE FONT X1", font, 1},
+                              {"SHAPES X1", shapes, 1},
+                              {"LINE FONT X3", font, 3},
+                              {"SHAPES X3", shapes, 3}};
   if (ready) {
-    const Section sections[] = {{"LINE FONT X1", font, 1},
-                                {"SHAPES X1", shapes, 1},
-                                {"LINE FONT X3", font, 3},
-                                {"SHAPES X3", shapes, 3}};
     int32_t width = 2 * margin;
     int32_t height = 2 * margin;
     int32_t widest = 0;
@@ -195,13 +197,19 @@ int main(int argc, char** argv) {
     }
     width += columns * widest;
     IMGResize(canvas, width, height);
+    ready = canvas->pixels != nullptr;
+    if (!ready) std::fprintf(stderr, "%s: cannot draw the sheet: out of memory\n", program);
+  }
+  if (ready) {
     labels->glyphs = font;
     labels->target = canvas;
     cells->target = canvas;
     int32_t y = margin;
     for (const Section& s : sections) y = drawSection(labels, cells, s, y);
-    written = PNGWrite(output, canvas->pixels, width, height, 1);
-    if (!written) std::fprintf(stderr, "%s: cannot write %s\n", program, output);
+    written = PNGWrite(output, canvas->pixels, canvas->width, canvas->height, 1);
+    if (!written) {
+      std::fprintf(stderr, "%s: cannot write %s: %s\n", program, output, OUTFILEReason(errno));
+    }
   }
   if (canvas != nullptr) IMGFree(&canvas);
   if (cells != nullptr) LFONTFree(&cells);
