@@ -79,7 +79,10 @@ class Capture : public ::testing::Test {
   std::string fakeEncoder(const std::string& body) const {
     fs::create_directory(dir / "bin");
     const fs::path script = dir / "bin" / "ffmpeg";
-    std::ofstream(script) << "#!/bin/sh\nfor last; do :; done\nout=\"${last#file:}\"\n" << body;
+    // It lists the encoders the capture checks for before a run.
+    std::ofstream(script) << "#!/bin/sh\nfor last; do :; done\nout=\"${last#file:}\"\n"
+                          << "[ \"$last\" = -encoders ] && { echo ' V..... libx264 H.264'; "
+                             "echo ' A..... aac AAC'; exit 0; }\n" << body;
     fs::permissions(script, fs::perms::owner_all);
     return "PATH='" + (dir / "bin").string() + ":/usr/bin:/bin'";
   }
@@ -496,7 +499,8 @@ TEST_F(Capture, Mp4FramesArePipedToTheEncoder) {
   const std::string path = fakeEncoder("cat > \"$out\"\n");
   const RunResult result = run("--frames 10 --scale 2 --quiet --video 'odd '\\''name.mp4'", path);
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(fs::file_size(dir / "odd 'name.mp4"), 10u * 512 * 512 * 4);
+  // The show's own 256 x 256 frames: ffmpeg enlarges them.
+  EXPECT_EQ(fs::file_size(dir / "odd 'name.mp4"), 10u * 256 * 256 * 4);
 }
 
 TEST_F(Capture, FailedWriteExitsOneAndRemovesTheRunsFiles) {

@@ -223,7 +223,7 @@ TEST_F(EncodedCapture, Mp4BytesDoNotDependOnTheNumberOfCores) {
 TEST_F(EncodedCapture, GifFramesAreTheShowsExactColours) {
   ASSERT_TRUE(capture("--scene curves --frames 30 --video v.gif --png p --shots 20"));
   EXPECT_NE(probe("v.gif").find("codec_name=gif"), std::string::npos);
-  EXPECT_GE(psnr("v.gif", 20, "p/frame-000020.png"), 60.0);
+  EXPECT_GE(psnr("v.gif", 10, "p/frame-000020.png"), 60.0);  // 12.5 frames per second
 }
 
 TEST_F(EncodedCapture, WebmHasVp9AndOpusWhenFfmpegHasThem) {

@@ -177,20 +177,24 @@ def run_live(checks, browser, site, figures):
     width, height, x, y, rendering, mid_x, mid_y = layout
     checks.check(width == height == 512 and abs(x - mid_x) < 1 and abs(y - mid_y) < 1 and rendering == "pixelated",
                  "the picture is scaled by 2 to fit the 800 x 600 window, centred and pixelated", json.dumps(layout))
-    button = ("JSON.stringify((r => [r.left + r.width / 2, r.top + r.height / 2])"
-              "(document.getElementById('fullscreen').getBoundingClientRect()))")
-    page.click(*json.loads(page.evaluate(button)))
+    page.move(400, 300)  # the strip shows on a mouse move
+    time.sleep(0.3)
+    page.click(*page.centre("#fullscreen"))
     time.sleep(0.3)
     full = page.evaluate("document.fullscreenElement === document.documentElement")
-    page.click(*json.loads(page.evaluate(button)))  # the full screen moved it
+    page.move(400, 300)
+    time.sleep(0.3)
+    page.click(*page.centre("#fullscreen"))  # the full screen moved it
     time.sleep(0.3)
     checks.check(full and page.evaluate("document.fullscreenElement === null"),
                  "the full-screen button makes the page full screen and back", f"full screen {full}")
-    # A tab the browser freezes for two seconds, as it may a background one: the show
-    # goes on at its 25 frames per second, with no burst of frames to catch up.
+    # A tab the browser freezes for two seconds, as it may a background one, then shows
+    # again (headless chromium leaves a thawed tab hidden): the show goes on at its 25
+    # frames per second, with no burst of frames to catch up.
     page.browser.send("Page.setWebLifecycleState", page.session, state="frozen")
     time.sleep(2)
     page.browser.send("Page.setWebLifecycleState", page.session, state="active")
+    page.set_visibility("visible")
     thawed = json.loads(page.results())["shown"]
     time.sleep(0.4)
     burst = json.loads(page.results())["shown"] - thawed
@@ -228,7 +232,7 @@ def run_errors(checks, browser, site, capture, work):
     checks.check(results["state"] == "failed" and "cannot start" in page.text("#message"),
                  "a setting the show refuses is said in words", page.text("#message"))
     page.close()
-    page = browser.open(site.base + "broken/")
+    page = browser.open(site.base + "without/velk7130.js/")
     results = page.wait(lambda r: False, "the failed load")
     checks.check(results["state"] == "failed" and "could not be loaded" in page.text("#message"),
                  "a failed load is said in words", page.text("#message"))

@@ -6,7 +6,6 @@ import http.server
 import json
 import os
 import select
-import shutil
 import subprocess
 import threading
 import time
@@ -15,22 +14,36 @@ TIMEOUT = 120  # seconds any one page may take
 
 
 class Site:
-    """The site folder on 127.0.0.1, plus /broken/: the page without its script."""
+    """The site folder on 127.0.0.1, plus /without/NAME/: the site with its file NAME
+    missing, and /frame/plain and /frame/fullscreen: a page that holds the site in an
+    iframe, without and with full screen allowed."""
 
     def __init__(self, site, work):
-        broken = os.path.join(work, "broken")
-        os.makedirs(broken, exist_ok=True)
-        for name in ("index.html", "page.js"):
-            shutil.copy(os.path.join(site, name), broken)
+        self.folder = site
 
         class Handler(http.server.SimpleHTTPRequestHandler):
             extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                               ".wasm": "application/wasm", ".js": "text/javascript"}
 
             def translate_path(self, path):
-                if path.startswith("/broken/"):
-                    return os.path.join(broken, path[len("/broken/"):].split("?")[0] or "index.html")
-                return super().translate_path(path)
+                path = path.split("?")[0]
+                if path.startswith("/without/"):
+                    missing, _, path = path[len("/without/"):].partition("/")
+                    if (path or "index.html") == missing:
+                        return os.path.join(work, "nothing-here")
+                return super().translate_path("/" + path.lstrip("/"))
+
+            def do_GET(self):
+                if not self.path.startswith("/frame/"):
+                    return super().do_GET()
+                attributes = 'allow="fullscreen"' if self.path == "/frame/fullscreen" else ""
+                body = (f'<!DOCTYPE html><title>host</title><style>body {{ margin: 0 }}</style>'
+                        f'<iframe src="/" width="600" height="500" {attributes}></iframe>').encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
 
             def log_message(self, *args):
                 pass
@@ -148,6 +161,20 @@ class Page:
         for kind in ("mousePressed", "mouseReleased"):
             self.browser.send("Input.dispatchMouseEvent", self.session, type=kind, x=x, y=y,
                               button="left", clickCount=1)
+
+    def move(self, x, y):
+        self.browser.send("Input.dispatchMouseEvent", self.session, type="mouseMoved", x=x, y=y)
+
+    def centre(self, selector):
+        """The middle of an element, in CSS pixels of the page."""
+        return json.loads(self.evaluate(
+            f"JSON.stringify((r => [r.left + r.width / 2, r.top + r.height / 2])"
+            f"(document.querySelector({json.dumps(selector)}).getBoundingClientRect()))"))
+
+    def set_visibility(self, state):
+        """The tab hidden or shown, as the page sees it: its visibilityState and the event."""
+        self.evaluate(f"Object.defineProperty(document, 'visibilityState', {{ value: {json.dumps(state)}, configurable: true }});"
+                      " document.dispatchEvent(new Event('visibilitychange'))")
 
     def key(self, key, code, key_code, modifiers=0):
         for kind in ("rawKeyDown", "keyUp"):

@@ -2,6 +2,8 @@
 // delay is a sleep that returns control to the browser; on the virtual clock it
 // moves the time on at once, tells the page which span of time passed (the test
 // mode takes its frames and presses its keys there) and yields only now and then.
+// The real clock is the page's: it stands still while the page holds the show (a
+// hidden tab), and a delay that ends in a hold waits for the page to let go.
 
 #include "web/webclock.h"
 
@@ -25,6 +27,19 @@ EM_ASYNC_JS(void, webYield, (), {
     channel.port1.onmessage = () => resolve();
     channel.port2.postMessage(0);
   });
+});
+
+// The page's clock in milliseconds, which stands still while the page holds the show.
+EM_JS(double, webLiveNow, (), {
+  return Module.velk && Module.velk.liveNow ? Module.velk.liveNow() : performance.now();
+});
+
+// Whether the page holds the show, and the wait until it lets go.
+EM_JS(bool, webHeld, (), {
+  return Boolean(Module.velk && Module.velk.held && Module.velk.held());
+});
+EM_ASYNC_JS(void, webWaitLive, (), {
+  await Module.velk.whenLive();
 });
 
 // Tells the page that virtual time moves from `from` to `to` milliseconds.
@@ -55,7 +70,7 @@ void WEBClockFrameShown() {
 // The milliseconds since the first call, wrapping as SDL's do.
 extern "C" Uint32 SDL_GetTicks(void) {
   if (virtualClock) return virtualNow;
-  const double now = emscripten_get_now();
+  const double now = webLiveNow();
   if (started == 0) started = now;
   return static_cast<Uint32>(static_cast<uint64_t>(now - started));
 }
@@ -67,10 +82,12 @@ extern "C" void SDL_Delay(Uint32 ms) {
     if (ms == 0) return;
     webTimePasses(virtualNow, virtualNow + ms);
     virtualNow += ms;
+    if (webHeld()) webWaitLive();
     if (emscripten_get_now() - lastYield >= yieldInterval) yieldNow();
     return;
   }
   sleptSinceShown = true;
   emscripten_sleep(ms);
+  if (webHeld()) webWaitLive();
   lastYield = emscripten_get_now();
 }

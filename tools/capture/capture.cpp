@@ -60,13 +60,18 @@ void onTime(uint32_t, uint32_t to, void*) {
   CaptureReportProgress(false);
 }
 
-// Keeps the bytes the device played, up to the capture's length.
+// Keeps the bytes the device played, from the first frame written up to the
+// capture's length.
 void onAudio(const uint8_t* bytes, int length, void*) {
   if (capture.failed != nullptr) return;
   const CapturePlan& plan = capture.plan;
-  const uint64_t kept = std::min(uint64_t(length),
-                                 CaptureWavBytes(plan.frames, plan.period) - capture.soundBytes);
+  const uint64_t played = capture.soundBytes;
+  uint64_t kept = std::min(uint64_t(length), CaptureWavBytes(plan.frames, plan.period) - played);
   capture.soundBytes += kept;
+  const uint64_t skipped = CaptureWavBytes(plan.from, plan.period);
+  const uint64_t passed = played < skipped ? std::min(kept, skipped - played) : 0;
+  bytes += passed;
+  kept -= passed;
   errno = 0;
   if (capture.wav != nullptr && !WAVOUTWrite(capture.wav, bytes, kept)) {
     CaptureWriteFailed(capture.options.wav);

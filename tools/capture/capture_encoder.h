@@ -20,8 +20,10 @@ constexpr int EncoderThreads = 4;
 struct ENCODERJOB {
   VideoKind kind;    // MP4, GIF or WebM
   const char* path;
-  PICTURE picture;
+  PICTURE picture;   // the frames as sent
   bool sound;        // mux the capture's sound (a GIF has none)
+  int enlarge = 1;   // ffmpeg enlarges the frames it reads this many times
+  VIDEOSTYLE style{};
 };
 
 // A running ffmpeg process and the frames that wait for their sound.

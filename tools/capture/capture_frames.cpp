@@ -64,10 +64,11 @@ void printLoopHash(int64_t frame) {
               static_cast<unsigned long long>(hash));
 }
 
-// Writes the next output frame from the picture now on screen; returns the name of
-// the output that failed, or null.
+// Writes the next output frame from the picture now on screen (a frame before the
+// first one written only passes); returns the name of the output that failed, or null.
 const char* takeFrame() {
   const int64_t frame = capture.next++;
+  if (frame < capture.plan.from) return nullptr;
   if (capture.video == nullptr && capture.pngs == nullptr) return nullptr;
   const uint32_t* pixels = currentPicture();
   errno = 0;

@@ -1,7 +1,8 @@
 // The capture's output files: a video stream (a Y4M file, or an MP4, GIF or WebM
-// file encoded by an ffmpeg process fed through pipes, with the capture's sound), numbered PNG frames in a directory, and a
-// WAV file. Each writer remembers what it created, so that a failed capture can
-// remove it again; only regular files are ever removed.
+// file encoded by an ffmpeg process fed through pipes, with the capture's sound),
+// numbered PNG frames in a directory, and a WAV file. Each writer remembers what it
+// created, so that a failed capture can remove it again; only regular files are ever
+// removed.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +22,22 @@ struct PICTURE {
   int rate;    // frames per second of the output
 };
 
+// How an MP4, GIF or WebM is encoded beyond its picture.
+struct VIDEOSTYLE {
+  bool best;               // the slower MP4 and WebM settings, smaller for their quality
+  int gifStep;             // a GIF keeps every gifStep-th frame it is given (0 or 1: each)
+  int paletteSize;         // colours of the GIF's one palette for the whole clip, 0: none
+  uint32_t palette[256];   // 0x00RRGGBB
+};
+
 struct VIDEOOUT {
   VideoKind kind;
   std::FILE* file;   // the Y4M file (standard output for "-")
   ENCODER* encoder;  // the ffmpeg process of the other kinds
   char* path;        // owned copy
   PICTURE picture;
+  VIDEOSTYLE style;
+  int64_t given;     // frames given so far
   uint8_t* frame;    // one enlarged Y4M frame, owned
   size_t frameBytes;
 };
@@ -58,7 +69,8 @@ bool VIDEOOUTHaveEncoder();
 // Creates the file (or starts ffmpeg, which muxes the sound of VIDEOOUTWriteSound
 // into an MP4 or WebM when `sound` is set) and writes the stream header; null on
 // failure.
-VIDEOOUT* VIDEOOUTOpen(const char* path, PICTURE picture, bool sound = false);
+VIDEOOUT* VIDEOOUTOpen(const char* path, PICTURE picture, bool sound = false,
+                       const VIDEOSTYLE* style = nullptr);
 // Appends one picture of width x height 0x00RRGGBB pixels; false when writing fails.
 bool VIDEOOUTWrite(VIDEOOUT* video, const uint32_t* pixels);
 // Whether the stream takes the capture's sound.

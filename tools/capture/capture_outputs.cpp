@@ -70,7 +70,7 @@ void CaptureOpenOutputs() {
   const CapturePlan& plan = capture.plan;
   errno = 0;
   if (options.video != nullptr) {
-    capture.video = VIDEOOUTOpen(options.video, plan.picture, plan.videoSound);
+    capture.video = VIDEOOUTOpen(options.video, plan.picture, plan.videoSound, &plan.style);
     if (capture.video == nullptr) CaptureWriteFailed(options.video);
   }
   if (options.png != nullptr) {
@@ -78,7 +78,7 @@ void CaptureOpenOutputs() {
     if (capture.pngs == nullptr) CaptureWriteFailed(options.png);
   }
   if (options.wav != nullptr) {
-    capture.wav = WAVOUTOpen(options.wav, CaptureWavBytes(plan.frames, plan.period));
+    capture.wav = WAVOUTOpen(options.wav, CaptureKeptSound(plan, plan.frames));
     if (capture.wav == nullptr) CaptureWriteFailed(options.wav);
   }
 }
@@ -91,12 +91,13 @@ void CaptureFinishOutputs() {
   const uint64_t bytes = CaptureWavBytes(capture.next, capture.plan.period);
   if (CaptureKeepsSound()) completeAudio(bytes);
   if (capture.failed != nullptr) CaptureAbandon(capture.failed, capture.failedError);
+  const uint64_t kept = CaptureKeptSound(capture.plan, capture.next);
   errno = 0;  // an encoder that fails sets no errno
-  if (capture.video != nullptr && !VIDEOOUTFinish(capture.video, bytes)) {
+  if (capture.video != nullptr && !VIDEOOUTFinish(capture.video, kept)) {
     CaptureAbandon(capture.options.video, errno);
   }
   errno = 0;
-  if (capture.wav != nullptr && !WAVOUTFinish(capture.wav, bytes)) {
+  if (capture.wav != nullptr && !WAVOUTFinish(capture.wav, kept)) {
     CaptureAbandon(capture.options.wav, errno);
   }
   VIDEOOUTFree(&capture.video);

@@ -64,7 +64,7 @@ VideoKind VIDEOOUTKind(const char* path) {
 }
 
 // Creates the stream with its header and the buffer of one enlarged frame.
-VIDEOOUT* VIDEOOUTOpen(const char* path, PICTURE picture, bool sound) {
+VIDEOOUT* VIDEOOUTOpen(const char* path, PICTURE picture, bool sound, const VIDEOSTYLE* style) {
   if (VIDEOOUTKind(path) == VideoKind::None) return nullptr;
   if (picture.width <= 0 || picture.height <= 0 || picture.scale <= 0) return nullptr;
   auto* video = static_cast<VIDEOOUT*>(std::calloc(1, sizeof(VIDEOOUT)));
@@ -74,6 +74,7 @@ VIDEOOUT* VIDEOOUTOpen(const char* path, PICTURE picture, bool sound) {
   }
   video->kind = VIDEOOUTKind(path);
   video->picture = picture;
+  if (style != nullptr) video->style = *style;
   video->path = CaptureCopyString(path);
   if (video->path == nullptr) {
     VIDEOOUTFree(&video);
@@ -82,7 +83,13 @@ VIDEOOUT* VIDEOOUTOpen(const char* path, PICTURE picture, bool sound) {
   }
   if (ENCODEREncodes(video->kind)) {
     // ffmpeg has not made the file when it cannot start; leave a file of that name alone.
-    video->encoder = ENCODERStart(ENCODERJOB{video->kind, path, picture, sound});
+    // ffmpeg enlarges wherever the file stays the same: a GIF at every scale, an MP4
+    // or WebM at an even one, whose 4:2:0 colour blocks lie within single pixels.
+    const bool enlargedThere = video->kind == VideoKind::GIF || picture.scale % 2 == 0;
+    PICTURE sent = picture;
+    if (enlargedThere) sent.scale = 1;
+    video->encoder = ENCODERStart(
+        ENCODERJOB{video->kind, path, sent, sound, enlargedThere ? picture.scale : 1, video->style});
     if (video->encoder == nullptr) {
       const int error = errno;
       VIDEOOUTFree(&video);
@@ -113,6 +120,11 @@ VIDEOOUT* VIDEOOUTOpen(const char* path, PICTURE picture, bool sound) {
 // Converts and appends one picture.
 bool VIDEOOUTWrite(VIDEOOUT* video, const uint32_t* pixels) {
   if (video == nullptr || pixels == nullptr) return false;
+  const int64_t index = video->given++;
+  if (video->kind == VideoKind::GIF && video->style.gifStep > 1 &&
+      index % video->style.gifStep != 0) {
+    return true;  // a GIF at a lower rate keeps every n-th frame from the first
+  }
   if (video->encoder != nullptr) return ENCODERWriteFrame(video->encoder, pixels);
   if (video->file == nullptr) return false;
   Y4MFill(pixels, video->picture, video->frame + frameMarkerLength);
