@@ -130,15 +130,40 @@ TEST_F(Sdlkbd, AQuitRequestFromASignalIsReadOnceAfterTheKeysBeforeIt) {
   EXPECT_EQ(taken(), (std::vector<uint8_t>{27}));
 }
 
-TEST_F(Sdlkbd, AFullQueueStillTakesAQuit) {
+// More keys than the queue holds: each poll takes as many as fit, in the order
+// pressed, and the rest wait in SDL's queue for the next poll, so none is lost.
+TEST_F(Sdlkbd, KeysBeyondAFullQueueWaitForTheNextPoll) {
   std::vector<SDL_Event> events;
-  for (int i = 0; i < 2 * SDLKBDQueueSize; ++i) events.push_back(down(SDLK_u));
-  events.push_back(down(SDLK_q));
+  std::vector<uint8_t> pressed;
+  for (int i = 0; i < 2 * SDLKBDQueueSize + 3; ++i) {
+    const SDLKey symbol = i % 3 == 0 ? SDLK_g : i % 3 == 1 ? SDLK_b : SDLK_u;
+    events.push_back(down(symbol));
+    pressed.push_back(static_cast<uint8_t>(symbol));
+  }
+  events.push_back(down(SDLK_F2));  // a key that does nothing takes no place
+  events.push_back(quit());
   poll(events);
-  const std::vector<uint8_t> codes = taken();
+  std::vector<uint8_t> codes = taken();
   ASSERT_EQ(codes.size(), static_cast<size_t>(SDLKBDQueueSize));
-  EXPECT_EQ(codes.front(), 'u');
-  EXPECT_EQ(codes.back(), 'q');
+  for (int rest = 0; rest < 2; ++rest) {
+    poll({});
+    const std::vector<uint8_t> more = taken();
+    codes.insert(codes.end(), more.begin(), more.end());
+  }
+  pressed.push_back(27);  // the closed window, read in its turn
+  EXPECT_EQ(codes, pressed);
+  EXPECT_EQ(poll({}), 0);
+}
+
+// A signal's quit gets in at once, behind the keys read, even when they fill the queue.
+TEST_F(Sdlkbd, AFullQueueStillTakesASignalsQuit) {
+  SDLKBDRequestQuit();
+  poll(std::vector<SDL_Event>(SDLKBDQueueSize + 1, down(SDLK_u)));
+  std::vector<uint8_t> expected(SDLKBDQueueSize, 'u');
+  expected.push_back(27);
+  EXPECT_EQ(taken(), expected);
+  poll({});
+  EXPECT_EQ(taken(), std::vector<uint8_t>{'u'});  // the key left in SDL's queue
 }
 
 TEST_F(Sdlkbd, TapActsOnceWhenTheProgramClearsTheCode) {

@@ -1,7 +1,9 @@
-// SDLKBD: the one keyboard of the process. A poll drains SDL's event queue into a
+// SDLKBD: the one keyboard of the process. A poll reads SDL's event queue into a
 // queue of pressed keys, so that several keys between two frames all act, in the
 // order pressed; the main program takes them one at a time through the key-code
-// slot. Closing the window arrives as Escape so that it quits like the key.
+// slot. Once the queue is full, the events after it stay in SDL's queue for the next
+// poll, so no key is lost however many come between two frames. Closing the window
+// arrives as Escape so that it quits like the key.
 
 #include "platform/sdlkbd.h"
 
@@ -49,18 +51,8 @@ SDLKBD* newKeyboard() {
   return keyboard;
 }
 
-// Whether the code is one of the keys that end the show.
-bool quits(uint8_t code) { return code == escape || code == 'q' || code == 'Q'; }
-
-// Appends a key code to the pending keys. A full queue drops the new key, except
-// that a quit always gets in, in the place of the newest key.
-void push(SDLKBD* keyboard, uint8_t code) {
-  if (keyboard->pendingCount < SDLKBDQueueSize) {
-    keyboard->pending[keyboard->pendingCount++] = code;
-  } else if (quits(code)) {
-    keyboard->pending[SDLKBDQueueSize - 1] = code;
-  }
-}
+// Appends a key code to the pending keys, which the caller has made sure have room.
+void push(SDLKBD* keyboard, uint8_t code) { keyboard->pending[keyboard->pendingCount++] = code; }
 
 }  // namespace
 
@@ -75,16 +67,18 @@ SDLKBD* SDLKBDNew() {
   return SDLDPYInstance() != nullptr ? instance : nullptr;
 }
 
-// Drains the event queue. Every key-down with a code joins the pending keys; a key
-// without one (a function, keypad or modifier key) and every key-up leave them as
-// they are, so a tap between two polls acts and no key erases another. A quit
-// request joins as Escape and ends the poll's reading: what follows it is dropped.
+// Reads the event queue while the pending keys have room. Every key-down with a code
+// joins them; a key without one (a function, keypad or modifier key) and every key-up
+// leave them as they are, so a tap between two polls acts and no key erases another.
+// A full queue reads no further event: the rest wait in SDL's queue, in order. A quit
+// joins as Escape, and what follows a closed window is read and dropped; a signal's
+// request joins behind the keys read, in the place kept for it when they are full.
 void SDLKBDGetKey(SDLKBD* keyboard) {
   trace("SDLKBDGetKey_\n");
   if (keyboard == nullptr || keyboard->buffer == nullptr) { trace("ERR no keyboard\n"); return; }
   bool quit = false;
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) {
+  while ((quit || keyboard->pendingCount < SDLKBDQueueSize) && SDL_PollEvent(&event) != 0) {
     if (quit) continue;
     if (event.type == SDL_QUIT) {
       quit = true;
@@ -96,7 +90,8 @@ void SDLKBDGetKey(SDLKBD* keyboard) {
   }
   if (quitRequested != 0) {
     quitRequested = 0;
-    if (!quit) push(keyboard, escape);
+    // Only an earlier request's Escape takes the kept place, so a full one is a quit already.
+    if (!quit && keyboard->pendingCount <= SDLKBDQueueSize) push(keyboard, escape);
   }
   if (keyboard->buffer[0] == 0) SDLKBDNextKey(keyboard);
   trace("_SDLKBDGetKey\n");

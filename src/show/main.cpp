@@ -102,6 +102,11 @@ extern "C" int SDL_main(int, char**) {
   SDLDPYSetFullScreen(VELK_FULL_SCREEN != 0);
   DemoInit();
   catchLostDisplay();  // again, in case the video mode replaced it
+  // SDL's queue holds 128 events; with only presses and the close request kept in it,
+  // 128 keys pressed while the show cannot poll (stopped, or busy) all act.
+  for (int type = SDL_NOEVENT + 1; type < SDL_NUMEVENTS; ++type) {
+    if (type != SDL_KEYDOWN && type != SDL_QUIT) SDL_EventState(static_cast<Uint8>(type), SDL_IGNORE);
+  }
   showRunning.store(true);
   DemoRun(DemoScene::Words);
 }
