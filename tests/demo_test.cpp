@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "show/builtin.h"
+#include "show/controls.h"
 #include "foundation/cursorx.h"
 #include "show/cycle.h"
 #include "show/demo.h"
@@ -128,49 +129,63 @@ TEST_F(Demo, BuiltInWordsAndScrollTextAreWhatTheScenesExpect) {
   }
 }
 
+// The show's key code of a command: its first key in the key table.
+uint8_t keyOf(KeyCommand command) {
+  for (const KeyBinding& key : KeyBindings) {
+    if (key.command == command) return key.code;
+  }
+  ADD_FAILURE() << "no key gives command " << int(command);
+  return 0;
+}
+
 TEST_F(Demo, ToggleKeysFlipTheirSwitchBackAndForth) {
   const struct {
-    uint8_t key;
+    KeyCommand command;
     uint8_t* flag;
-  } cases[] = {{'8', &demo.readout}, {'b', &demo.blur}, {'g', &demo.glow},
-               {'m', &demo.fade}, {'r', &demo.radials}};
+  } cases[] = {{KeyCommand::Readout, &demo.readout}, {KeyCommand::Blur, &demo.blur},
+               {KeyCommand::Glow, &demo.glow}, {KeyCommand::Trails, &demo.fade},
+               {KeyCommand::Spokes, &demo.radials}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.key);
+    SCOPED_TRACE(int(c.command));
     const uint8_t before = *c.flag;
-    DemoKeyCommand(c.key);
+    DemoKeyCommand(keyOf(c.command));
     EXPECT_EQ(*c.flag, before ? 0 : 1);
-    DemoKeyCommand(c.key);
+    DemoKeyCommand(keyOf(c.command));
     EXPECT_EQ(*c.flag, before);
   }
 }
 
 TEST_F(Demo, RateSpaceAndScrollSpeedKeys) {
-  DemoKeyCommand('6');
+  DemoKeyCommand(keyOf(KeyCommand::Rate50));
   EXPECT_EQ(FPSTargetRate(), 50);
-  DemoKeyCommand('5');
+  DemoKeyCommand(keyOf(KeyCommand::Rate25));
   EXPECT_EQ(FPSTargetRate(), 25);
-  DemoKeyCommand(' ');
+  DemoKeyCommand(keyOf(KeyCommand::Next));
   EXPECT_EQ(demo.next, 1);
   demo.next = 0;
   const int32_t speed = demo.scrollers[0]->speed;
-  DemoKeyCommand('u');
+  DemoKeyCommand(keyOf(KeyCommand::Faster));
   EXPECT_EQ(demo.scrollers[0]->speed, speed + 1);
-  for (int i = 0; i < 10; ++i) DemoKeyCommand('i');
+  for (int i = 0; i < 10; ++i) DemoKeyCommand(keyOf(KeyCommand::Slower));
   EXPECT_EQ(demo.scrollers[0]->speed, speed - 9);  // stops, then scrolls backwards
   EXPECT_EQ(demo.scrollers[1]->speed, 4);
   demo.scrollers[0]->speed = speed;
 }
 
+// The keys the show acts on are the key table's: every other code leaves the show as
+// it was, and each of the table's keys gives its command.
 TEST_F(Demo, KeysOutsideTheTableDoNothing) {
+  std::vector<bool> inTable(256, false);
+  for (const KeyBinding& key : KeyBindings) {
+    EXPECT_EQ(KeyCommandOf(key.code), key.command) << key.name;
+    inTable[key.code] = true;
+  }
   const DEMO before = demo;
   const int32_t rate = FPSTargetRate();
   const int32_t speed = demo.scrollers[0]->speed;
   for (int key = 0; key < 256; ++key) {
-    switch (key) {
-      case 27: case 'Q': case 'q': case ' ': case '5': case '6': case '8':
-      case 'b': case 'g': case 'i': case 'm': case 'r': case 'u':
-        continue;
-    }
+    if (inTable[key]) continue;
+    EXPECT_EQ(KeyCommandOf(static_cast<uint8_t>(key)), KeyCommand::None) << key;
     DemoKeyCommand(static_cast<uint8_t>(key));
   }
   const uint8_t DEMO::*switches[] = {&DEMO::fade, &DEMO::glow, &DEMO::blur,
@@ -182,9 +197,10 @@ TEST_F(Demo, KeysOutsideTheTableDoNothing) {
 }
 
 TEST_F(Demo, QuitKeysFadeOutAndExitWithZero) {
-  for (uint8_t key : {uint8_t{27}, uint8_t{'Q'}, uint8_t{'q'}}) {
-    SCOPED_TRACE(key);
-    EXPECT_EXIT(DemoKeyCommand(key), ::testing::ExitedWithCode(0), "");
+  for (const KeyBinding& key : KeyBindings) {
+    if (key.command != KeyCommand::Quit) continue;
+    SCOPED_TRACE(key.name);
+    EXPECT_EXIT(DemoKeyCommand(key.code), ::testing::ExitedWithCode(0), "");
   }
 }
 

@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include <SDL.h>
 
+#include "show/controls.h"
 #include "show/cycle.h"
 #include "show/demo.h"
 #include "web/webclock.h"
@@ -15,12 +17,10 @@
 
 namespace {
 
-constexpr const char* sceneNames[] = {"words", "objects", "scrollers", "stars", "curves"};
-
 // The scene of a name, or false.
 bool sceneOf(const char* name, DemoScene& scene) {
-  for (int i = 0; i < 5; ++i) {
-    if (std::strcmp(name, sceneNames[i]) != 0) continue;
+  for (size_t i = 0; i < std::size(SceneNames); ++i) {
+    if (std::strcmp(name, SceneNames[i]) != 0) continue;
     scene = static_cast<DemoScene>(i);
     return true;
   }

@@ -1,7 +1,8 @@
-// The built-in texts from data/. They are stored compressed and restored during
-// start-up, before main runs, so that every program finds the line font, the
-// shape library and the scroll text as plain NUL-terminated text and the word
-// list as one string per line.
+// The built-in texts from data/ and the key help made from the key table. They
+// are stored compressed and restored during start-up, before main runs (the
+// browser build stores them as they stand), so that every program finds the line
+// font, the shape library, the scroll text and the key help as plain
+// NUL-terminated text and the word list as one string per line.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,8 @@ extern const char* BUILTINShapes;  // the shape library in the shape text format
 extern const char* BUILTINScroll;  // the scroll text of the scrollers scene
 extern const char* BUILTINWords[];  // the words scene's word list
 extern const int32_t BUILTINWordsCount;
+// One line a key command: its keys, then its help ("  Space  next scene\n").
+extern const char* BUILTINKeyHelp;
 
 // Restores a gzip-compressed text of exactly size bytes into text (size + 1
 // bytes, NUL-terminated) and returns text; a text that cannot be restored ends
@@ -29,8 +32,8 @@ const char* BUILTINRestore(const unsigned char* packed, size_t packedSize, char*
 
 // Cuts the restored text at its line ends into count strings in place, leaving
 // empty lines and carriage returns out, and returns count; another number of
-// lines is BUILTINBroken. Both are inline, so that every restoring of the texts
-// (the browser build has its own) shares them.
+// lines is BUILTINBroken. Both are inline, so that the browser build, which has
+// no restoring, splits its words with them too.
 inline int32_t BUILTINSplitLines(const char* text, const char** lines, int32_t count, const char* name) {
   // The text is the generated file's own buffer, restored just before.
   char* at = const_cast<char*>(text);

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "show/builtin.h"
+#include "show/controls.h"
 #include "foundation/cursorx.h"
 #include "platform/fps.h"
 #include "imaging/img.h"
@@ -170,25 +171,25 @@ bool DemoAddNotes(MUSIC* music) {
   return true;
 }
 
-// Applies one key command; a quit key fades out and ends the process.
+// Applies the command of a key; a quit key fades out and ends the process. The keys
+// of each command come from the key table.
 void DemoKeyCommand(uint8_t key) {
-  switch (key) {
-    case 27:
-    case 'Q':
-    case 'q':
+  static_assert(KeyCommandCount == 11, "every command of the key table needs its action here");
+  switch (KeyCommandOf(key)) {
+    case KeyCommand::Quit:
       DemoFadeOut();
       std::exit(0);
-    case ' ': demo.next = 1; break;
-    case '5': FPSSetTargetRate(25); break;
-    case '6': FPSSetTargetRate(50); break;
-    case '8': toggle(demo.readout); break;
-    case 'b': toggle(demo.blur); break;
-    case 'g': toggle(demo.glow); break;
-    case 'i': if (demo.scrollers[0]) --demo.scrollers[0]->speed; break;
-    case 'm': toggle(demo.fade); break;
-    case 'r': toggle(demo.radials); break;
-    case 'u': if (demo.scrollers[0]) ++demo.scrollers[0]->speed; break;
-    default: break;
+    case KeyCommand::Next: demo.next = 1; break;
+    case KeyCommand::Rate25: FPSSetTargetRate(25); break;
+    case KeyCommand::Rate50: FPSSetTargetRate(50); break;
+    case KeyCommand::Readout: toggle(demo.readout); break;
+    case KeyCommand::Blur: toggle(demo.blur); break;
+    case KeyCommand::Glow: toggle(demo.glow); break;
+    case KeyCommand::Trails: toggle(demo.fade); break;
+    case KeyCommand::Spokes: toggle(demo.radials); break;
+    case KeyCommand::Faster: if (demo.scrollers[0]) ++demo.scrollers[0]->speed; break;
+    case KeyCommand::Slower: if (demo.scrollers[0]) --demo.scrollers[0]->speed; break;
+    case KeyCommand::None: break;
   }
 }
 

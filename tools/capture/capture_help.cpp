@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "capture_options.h"
+#include "keys.h"
 
 void CapturePrintHelp() {
   std::printf(
@@ -17,12 +18,12 @@ void CapturePrintHelp() {
       "                  F, and the sound, the video and the PNG frames begin there\n"
       "  --rate 25|50    output frames per second (default: the target rate at start)\n"
       "  --fps 25|50     the show's target frame rate at start (default 25)\n"
-      "  --scene NAME    start the cycle at words, objects, scrollers, stars or curves\n"
+      "  --scene NAME    start the cycle at a scene, one of\n"
+      "                  %s\n"
       "  --keys SCRIPT   comma-separated FRAME:KEY presses, e.g. 100:g,500:space; each\n"
       "                  key goes down and up at that output frame's time, keys at one\n"
-      "                  frame act in it in the order given. Keys: escape, q, Q\n"
-      "                  (shift+q), space, 5, 6, 8, b, g, i, m, r, u, and f2, f7, kp5,\n"
-      "                  1, 2, 3, 4, 7, 9, left, lshift, plus quit (window closed)\n"
+      "                  frame act in it in the order given. The key names are\n"
+      "                  those --list-keys prints; quit is the window closed\n"
       "  --list-keys     the key names, one a line with what each does, and exit\n"
       "  --video FILE    the video, by the file's extension:\n"
       "                    .y4m   lossless 4:4:4 Y4M, full-range BT.601 computed in\n"
@@ -56,5 +57,5 @@ void CapturePrintHelp() {
       "and removes the files of the run. Ctrl-C, SIGTERM or SIGHUP stops the capture at\n"
       "the frame reached: the files are finished up to it and the program exits 128 +\n"
       "the signal (130 for Ctrl-C).\n",
-      CaptureProgram);
+      CaptureProgram, KEYSSceneList());
 }

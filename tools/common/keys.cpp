@@ -1,29 +1,20 @@
-// The key and scene tables and the key script reader.
+// The tools' key names (the key table's keys and some that do nothing), the scene
+// names and the key script reader.
 
 #include "keys.h"
 
+#include <array>
 #include <iterator>
 
 #include "headless/headless.h"
+#include "show/controls.h"
 
 namespace {
 
-// Every key with a command, and a few without one. The order is part of what the
-// tools print: key storms are drawn from this list in this order.
-constexpr KeyName Keys[] = {
-    {"escape", SDLK_ESCAPE, KMOD_NONE, KeyRole::Quit},
-    {"q", SDLK_q, KMOD_NONE, KeyRole::Quit},
-    {"Q", SDLK_q, KMOD_LSHIFT, KeyRole::Quit},
-    {"space", SDLK_SPACE, KMOD_NONE, KeyRole::Command},
-    {"5", SDLK_5, KMOD_NONE, KeyRole::Command},
-    {"6", SDLK_6, KMOD_NONE, KeyRole::Command},
-    {"8", SDLK_8, KMOD_NONE, KeyRole::Command},
-    {"b", SDLK_b, KMOD_NONE, KeyRole::Command},
-    {"g", SDLK_g, KMOD_NONE, KeyRole::Command},
-    {"i", SDLK_i, KMOD_NONE, KeyRole::Command},
-    {"m", SDLK_m, KMOD_NONE, KeyRole::Command},
-    {"r", SDLK_r, KMOD_NONE, KeyRole::Command},
-    {"u", SDLK_u, KMOD_NONE, KeyRole::Command},
+// Keys that do nothing, pressed by key storms to show that they act on nothing:
+// function and keypad keys whose low byte matches a command key's code, digits
+// without a command, an arrow and a modifier.
+constexpr KeyName NothingKeys[] = {
     {"f2", SDLK_F2, KMOD_NONE, KeyRole::Nothing},
     {"f7", SDLK_F7, KMOD_NONE, KeyRole::Nothing},
     {"kp5", SDLK_KP5, KMOD_NONE, KeyRole::Nothing},
@@ -37,8 +28,38 @@ constexpr KeyName Keys[] = {
     {"lshift", SDLK_LSHIFT, KMOD_LSHIFT, KeyRole::Nothing},
 };
 
-// In the order of DemoScene.
-constexpr const char* SceneNames[] = {"words", "objects", "scrollers", "stars", "curves"};
+// A command key of the key table as a script presses it: its code is its SDL symbol.
+constexpr KeyName commandKey(const KeyBinding& key) {
+  return {key.name, static_cast<SDLKey>(key.code), key.shift ? KMOD_LSHIFT : KMOD_NONE,
+          key.command == KeyCommand::Quit ? KeyRole::Quit : KeyRole::Command};
+}
+
+// Every key of the key table, in its order, then the keys that do nothing. The order
+// is part of what the tools print: key storms are drawn from this list in this order.
+constexpr auto Keys = [] {
+  std::array<KeyName, std::size(KeyBindings) + std::size(NothingKeys)> keys{};
+  size_t at = 0;
+  for (const KeyBinding& key : KeyBindings) keys[at++] = commandKey(key);
+  for (const KeyName& key : NothingKeys) keys[at++] = key;
+  return keys;
+}();
+
+// A key that does nothing stays out of the key table, by its name and by the code the
+// show reads from it (symbols above a byte reach the show as no key at all).
+constexpr bool apartFromTheTable() {
+  for (const KeyName& nothing : NothingKeys) {
+    const int symbol = nothing.symbol;
+    if (symbol <= 0xFF && KeyCommandOf(static_cast<uint8_t>(symbol)) != KeyCommand::None) return false;
+    for (const KeyBinding& key : KeyBindings) {
+      if (std::string_view(key.name) == nothing.name) return false;
+    }
+  }
+  return true;
+}
+static_assert(apartFromTheTable(), "a key that does nothing is a key of the key table");
+
+static_assert(std::size(SceneNames) == static_cast<size_t>(DemoScene::Curves) + 1,
+              "a scene name for every scene of the cycle");
 
 const char* roleName(KeyRole role) {
   switch (role) {

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -23,24 +24,17 @@
 
 #include "failalloc.h"
 #include "headless/headless.h"
+#include "show/controls.h"
 #include "show/cycle.h"
 #include "show/demo.h"
 
 namespace {
 
-struct SceneName {
-  const char* name;
-  DemoScene scene;
-};
-constexpr SceneName scenes[] = {{"words", DemoScene::Words},         {"objects", DemoScene::Objects},
-                                {"scrollers", DemoScene::Scrollers}, {"stars", DemoScene::Stars},
-                                {"curves", DemoScene::Curves}};
-
 constexpr uint32_t framePeriod = 40;  // milliseconds at the show's starting rate
 constexpr unsigned runSeconds = 60;   // a run still going by then hangs
 
 struct Options {
-  const SceneName* scene = &scenes[0];
+  size_t scene = 0;  // in SceneNames, the order of DemoScene
   long frames = 12;
   bool sweep = false;
   uint64_t at = 0;
@@ -56,7 +50,7 @@ struct Options {
   if (problem != nullptr) std::fprintf(stderr, "velk7130-oom: %s\n", problem);
   std::fputs(
       "usage: velk7130-oom [--scene NAME] [--frames N] [--onward] (--sweep | --at N)\n"
-      "  --scene NAME  words, objects, scrollers, stars or curves (default words)\n"
+      "  --scene NAME  the scene, named as --scene of velk7130-capture (default the first)\n"
       "  --frames N    frames of the scene before the scripted Escape (default 12)\n"
       "  --at N        one run in which allocation N fails (counted from 1)\n"
       "  --onward      allocation N and every later one fail\n"
@@ -98,10 +92,10 @@ Options parse(int argc, char** argv) {
     else if (arg == "--frames" && hasValue) options.frames = number(argv[++i], "--frames");
     else if (arg == "--scene" && hasValue) {
       const std::string name = argv[++i];
-      options.scene = nullptr;
-      for (const SceneName& scene : scenes)
-        if (name == scene.name) options.scene = &scene;
-      if (options.scene == nullptr) usage("unknown scene");
+      options.scene = std::size(SceneNames);
+      for (size_t scene = 0; scene < std::size(SceneNames); ++scene)
+        if (name == SceneNames[scene]) options.scene = scene;
+      if (options.scene == std::size(SceneNames)) usage("unknown scene");
     } else {
       usage("unknown option or missing value");
     }
@@ -138,7 +132,7 @@ void prepareShow(const Options& options) {
   failalloc::Arm(at, options.onward);
   DemoInit();
   reportCount();  // start-up's share, then at exit the whole run's
-  DemoRun(options.scene->scene);
+  DemoRun(static_cast<DemoScene>(options.scene));
 }
 
 // The scene alone, in a process whose start-up is done, with allocation `at`
@@ -146,7 +140,7 @@ void prepareShow(const Options& options) {
 [[noreturn]] void runScene(const Options& options, uint64_t at) {
   failalloc::Arm(at, options.onward);
   reportCount();  // nothing more in start-up
-  DemoRun(options.scene->scene);
+  DemoRun(static_cast<DemoScene>(options.scene));
 }
 
 // The whole program, armed through its environment; at 0 it counts.
@@ -246,7 +240,7 @@ int sweep(const Options& options) {
   startUp += base;
   total += base;
   close(counter[0]);
-  std::string name = options.scene->name, prefix = "velk7130: ";
+  std::string name = SceneNames[options.scene], prefix = "velk7130: ";
   if (options.program != nullptr) {
     // The program's own start-up bounds, as the injector wrote them at its exit.
     const std::string path = std::string(options.dir) + ".count";
