@@ -26,6 +26,7 @@ import zlib
 
 sys.dont_write_bytecode = True  # the helper module leaves no cache in the source tree
 from cdp import Browser, Site  # noqa: E402
+import controls_checks  # noqa: E402
 
 # Each case: a scene, the output frames compared and the keys pressed on the way.
 CASES = [
@@ -232,11 +233,6 @@ def run_errors(checks, browser, site, capture, work):
     checks.check(results["state"] == "failed" and "cannot start" in page.text("#message"),
                  "a setting the show refuses is said in words", page.text("#message"))
     page.close()
-    page = browser.open(site.base + "without/velk7130.js/")
-    results = page.wait(lambda r: False, "the failed load")
-    checks.check(results["state"] == "failed" and "could not be loaded" in page.text("#message"),
-                 "a failed load is said in words", page.text("#message"))
-    page.close()
     page = browser.open(site.base + "?frames=300&scene=objects",
                         before="delete window.AudioContext; delete window.webkitAudioContext;")
     started(page)
@@ -268,6 +264,7 @@ def main():
             for case in CASES:
                 run_case(checks, browser, site, options.capture, work, case, figures)
             run_live(checks, browser, site, figures)
+            controls_checks.run_all(checks, browser, site, options.capture, work)
             run_errors(checks, browser, site, options.capture, work)
             if options.screenshot:
                 take_screenshot(browser, site, options.screenshot)

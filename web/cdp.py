@@ -15,8 +15,8 @@ TIMEOUT = 120  # seconds any one page may take
 
 class Site:
     """The site folder on 127.0.0.1, plus /without/NAME/: the site with its file NAME
-    missing, and /frame/plain and /frame/fullscreen: a page that holds the site in an
-    iframe, without and with full screen allowed."""
+    missing, and /frame/denied and /frame/allowed: a page that holds the site in an
+    iframe that does not and does allow full screen."""
 
     def __init__(self, site, work):
         self.folder = site
@@ -36,7 +36,7 @@ class Site:
             def do_GET(self):
                 if not self.path.startswith("/frame/"):
                     return super().do_GET()
-                attributes = 'allow="fullscreen"' if self.path == "/frame/fullscreen" else ""
+                attributes = 'allow="fullscreen"' if self.path == "/frame/allowed" else "allow=\"fullscreen 'none'\""
                 body = (f'<!DOCTYPE html><title>host</title><style>body {{ margin: 0 }}</style>'
                         f'<iframe src="/" width="600" height="500" {attributes}></iframe>').encode()
                 self.send_response(200)
@@ -109,13 +109,18 @@ class Browser:
                 return reply.get("result", {})
             self.events.append(reply)
 
-    def open(self, url, before=None):
-        """A new tab at url; `before` is a script run ahead of the page's own."""
+    def open(self, url, before=None, phone=False):
+        """A new tab at url; `before` is a script run ahead of the page's own. A phone
+        tab is a touch screen of 390 x 844 CSS pixels at 3 device pixels each."""
         target = self.send("Target.createTarget", url="about:blank")["targetId"]
         session = self.send("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
         self.send("Network.enable", session)
         self.send("Page.enable", session)
         self.send("Runtime.enable", session)
+        if phone:
+            self.send("Emulation.setDeviceMetricsOverride", session, width=390, height=844,
+                      deviceScaleFactor=3, mobile=True)
+            self.send("Emulation.setTouchEmulationEnabled", session, enabled=True, maxTouchPoints=5)
         if before:
             self.send("Page.addScriptToEvaluateOnNewDocument", session, source=before)
         self.send("Page.navigate", session, url=url)
@@ -161,6 +166,12 @@ class Page:
         for kind in ("mousePressed", "mouseReleased"):
             self.browser.send("Input.dispatchMouseEvent", self.session, type=kind, x=x, y=y,
                               button="left", clickCount=1)
+
+    def tap(self, x, y):
+        """A finger's tap: touch events, from which the browser makes its click."""
+        self.browser.send("Input.dispatchTouchEvent", self.session, type="touchStart",
+                          touchPoints=[{"x": x, "y": y}])
+        self.browser.send("Input.dispatchTouchEvent", self.session, type="touchEnd", touchPoints=[])
 
     def move(self, x, y):
         self.browser.send("Input.dispatchMouseEvent", self.session, type="mouseMoved", x=x, y=y)

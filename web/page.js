@@ -78,7 +78,8 @@
   let span = null;       // the span of virtual time being told, and the frame it reaches
   const waiting = [];    // keys pressed outside a span, in order
   let ticks = 0;         // the show's clock at the last frame shown
-  let virtual = false;   // the test mode's virtual clock
+  let virtual = false;   // the virtual clock: the test mode's, or the course's kept to real time
+  let testMode = false;  // the test mode's virtual clock, which goes on in a hidden tab
   function press(key, down) {
     if (results.state !== 'running') return;
     if (virtual && !span) { waiting.push([key, down]); return; }
@@ -188,8 +189,9 @@
       record(plan, plan.frames[plan.nextFrame++]);
     }
     if (plan.hold !== null && plan.hold * outputPeriod < to) live.hold('test');
-    if (plan.paced) live.pace(to);
+    if (plan.paced) live.pace(from, to);
     plan.now = to;
+    results.frameNow = to / outputPeriod;
     while (plan.nextKey < plan.keys.length && plan.keys[plan.nextKey].frame * outputPeriod <= to) {
       const { frame, init } = plan.keys[plan.nextKey++];
       span = { frame };
@@ -209,6 +211,9 @@
     return velk && velk.audioContext ? velk.audioContext() : null;
   }
 
+  // The plan of a show without a test: no frames to record, no keys of its own.
+  const idlePlan = { frames: [], keys: [], hold: null, paced: false, now: 0, nextFrame: 0, nextKey: 0 };
+
   const live = window.velkLiveClock && velkLiveClock(audioContext);  // missing, load() says so
 
   function start(args) {
@@ -216,6 +221,7 @@
     results.state = 'running';
     results.startAt = performance.now();
     panel.hidden = true;
+    if (window.velkCourse) velkCourse.begun();
     Module.callMain(args);
   }
 
@@ -248,7 +254,16 @@
     }
     if (params.has('scene')) args.push('--scene', params.get('scene'));
     if (plan) args.push('--virtual-clock');
-    virtual = Boolean(plan);
+    // Otherwise the address may carry a course to replay (course.js); one that is not
+    // well formed is refused before the click.
+    const course = !plan && window.velkCourse;
+    const refused = course && course.start(velkPage, params, args);
+    if (refused) {
+      fail(refused);
+      return;
+    }
+    virtual = Boolean(plan || course);
+    testMode = Boolean(plan);
     velkPage.recordFrame = frame => recordFrame(plan, frame);
 
     window.Module = {
@@ -298,7 +313,10 @@
           ++results.sound.buffers;
           if (values.some(v => v !== 0)) ++results.sound.nonzero;
         },
-        onTime: plan ? (from, to) => onTime(plan, from, to) : null,
+        onTime: plan ? (from, to) => onTime(plan, from, to) : course ? (from, to) => {
+          course.onTime(from, to);
+          onTime(idlePlan, from, to);
+        } : null,
         held: () => live.held(),
         whenLive: () => live.whenLive(),
         liveNow: () => live.now(),
@@ -327,6 +345,15 @@
   // What controls.js builds on; the parts it fills in stand for a page without it.
   window.velkPage = {
     table, results, press,
+    // A key of a course, pressed and released at its output frame, in the span reaching it.
+    pressAt(frame, key) {
+      span = { frame };
+      press(key, true);
+      press(key, false);
+      span = null;
+    },
+    // The virtual clock, from the span `from` to `to` on, keeps to real time.
+    pace: (from, to) => live.pace(from, to),
     running: () => results.state === 'running',
     fit,
     startLine: () => 'Click or press a key to start.',
@@ -335,16 +362,22 @@
     soundOpened() {},
   };
 
-  again.addEventListener('click', event => { event.stopPropagation(); location.reload(); });
+  // Play again; after a refused link, without the parts refused.
+  again.addEventListener('click', event => {
+    event.stopPropagation();
+    const clean = window.velkCourse && velkCourse.again();
+    if (clean) location.assign(clean);
+    else location.reload();
+  });
   window.addEventListener('resize', fit);
   // A hidden tab holds the show and its sound, and so does a frozen one, on the real
   // clock; the test mode's virtual clock goes on.
   document.addEventListener('visibilitychange', () => {
-    if (virtual || !live) return;
+    if (testMode || !live) return;
     if (document.visibilityState === 'hidden') live.hold('hidden');
     else live.release('hidden');
   });
-  document.addEventListener('freeze', () => virtual || !live || live.hold('frozen'));
+  document.addEventListener('freeze', () => testMode || !live || live.hold('frozen'));
   document.addEventListener('resume', () => live && live.release('frozen'));
   // The show's end unwinds its stack with an exception that nothing needs to catch.
   window.addEventListener('unhandledrejection', event => {

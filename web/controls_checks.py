@@ -1,0 +1,335 @@
+"""The browser test's checks of the page's controls: the control strip pressed by
+touch on a phone-sized screen and every key of the capture tool's key list pressed
+from the keyboard, each compared with the capture tool's pixels for the key script
+the page logged; the key list; the show held while the tab is hidden; mute; the
+sentences for a page opened from disk and for each file that did not arrive; link
+previews; and the page inside an iframe."""
+
+import html.parser
+import json
+import os
+import subprocess
+import time
+
+from browser_test import native_frames, started
+
+SENTENCE_SECONDS = 5   # the longest a sentence may take to appear
+IDLE_SECONDS = 3.5     # after this long without a touch the strip is hidden
+
+
+def commands(page):
+    return json.loads(page.evaluate("JSON.stringify(velkPage.table.commands)"))
+
+
+def list_keys(capture):
+    """The capture tool's keys, as (name, role) pairs; its last name, quit, is the window
+    closed, which is no key (in the browser, the tab closed)."""
+    output = subprocess.run([capture, "--list-keys"], check=True, capture_output=True, text=True).stdout
+    pairs = [tuple(line.split()[:2]) for line in output.splitlines() if line.strip()]
+    return [(name, role) for name, role in pairs if name != "quit"]
+
+
+def log(page):
+    return json.loads(page.results())["keys"]
+
+
+def wait_log(page, count, what):
+    return page.wait(lambda r: len(r["keys"]) >= count, what, timeout=10)["keys"]
+
+
+def record_soon(page, frames_ahead=12):
+    """Has the paced page record a frame just ahead; returns that frame."""
+    frame = page.evaluate(f"(() => {{ const f = Math.floor(velkResults.frameNow) + {frames_ahead};"
+                          " return velkPage.recordFrame(f) ? f : -1; })()")
+    if frame < 0:
+        raise RuntimeError("the paced page passed the frame before it was asked for")
+    return frame
+
+
+def compare_course(checks, page, capture, work, scene, shots, what):
+    """The page's key log replayed by the capture tool must give the page's pixels."""
+    results = page.wait(lambda r: r.get("framesDone") and all(str(n) in r["frames"] for n in shots),
+                        f"the frames of {what}")
+    script = ",".join(item for item in results["keys"] if int(item.split(":")[0]) <= max(shots))
+    expected = native_frames(capture, scene, shots, script, work)
+    for n in shots:
+        got = results["frames"][str(n)].get("pixels")
+        checks.check(got == expected[n]["pixels"], f"{what}: frame {n} is the capture's for the page's key log",
+                     f"key log {script}, page {got}, capture {expected[n]['pixels']}")
+
+
+def strip_shown(page):
+    return page.evaluate("getComputedStyle(document.getElementById('strip')).visibility === 'visible'")
+
+
+def run_touch(checks, browser, site, capture, work):
+    """A phone: the strip's buttons, pressed by touch, act as their keys."""
+    page = browser.open(site.base + "?frames=0&scene=scrollers&paced", phone=True)
+    page.wait(lambda r: r["state"] == "ready", "the start prompt")
+    table = commands(page)
+    prompt = page.text("#message")
+    listed = page.text("#start-keys")
+    checks.check(prompt.startswith("Tap") and all(c["help"] in listed for c in table),
+                 "a touch screen's start panel says Tap and lists every command", f"{prompt} / {listed}")
+    page.tap(195, 422)
+    page.wait(lambda r: r["state"] == "running", "the start by a tap")
+    checks.check(not strip_shown(page), "the strip stays hidden until the picture is tapped")
+    page.tap(195, 300)
+    time.sleep(0.3)
+    layout = json.loads(page.evaluate("""JSON.stringify((() => {
+      const picture = document.getElementById('screen').getBoundingClientRect();
+      const strip = document.getElementById('strip').getBoundingClientRect();
+      const buttons = [...document.querySelectorAll('#strip button')].filter(b => !b.hidden).map(b => {
+        const r = b.getBoundingClientRect();
+        return [b.tagName, (b.getAttribute('aria-label') || b.textContent).trim(), r.width, r.height];
+      });
+      return { gap: strip.top - picture.bottom, buttons };
+    })())"""))
+    small = [b for b in layout["buttons"] if b[0] != "BUTTON" or not b[1] or b[2] < 44 or b[3] < 44]
+    checks.check(strip_shown(page) and len(layout["buttons"]) >= len(table) + 2 and not small,
+                 "a tap shows the strip: named buttons at least 44 CSS pixels square", json.dumps(small or layout))
+    checks.check(layout["gap"] >= 0, "the strip never covers the picture on a phone held upright",
+                 f"{-layout['gap']} pixels over")
+
+    def tap_button(command_id):
+        if not strip_shown(page):
+            page.tap(195, 300)
+            time.sleep(0.3)
+        page.tap(*page.centre(f'#strip button[data-command="{command_id}"]'))
+
+    # Every command but the scene change and the quit, then those two: each button's
+    # key in the log, in order, and the capture's pictures for that log.
+    toggles = [c for c in table if c["id"] not in ("quit", "next")]
+    for count, command in enumerate(toggles, 1):
+        tap_button(command["id"])
+        wait_log(page, count, f"the {command['label']} button's key")
+    first = record_soon(page)
+    tap_button("next")
+    wait_log(page, len(toggles) + 1, "the next scene button's key")
+    second = record_soon(page, 60)
+    time.sleep(IDLE_SECONDS)
+    checks.check(not strip_shown(page), f"the strip hides after {IDLE_SECONDS} idle seconds")
+    names = [item.split(":")[1] for item in log(page)]
+    expected = [c["keys"][0]["name"] for c in toggles + [c for c in table if c["id"] == "next"]]
+    checks.check(names == expected, "each button of the strip logs its command's key, in order",
+                 f"logged {names}, wanted {expected}")
+    compare_course(checks, page, capture, work, "scrollers", [first, second], "the strip by touch")
+    tap_button("quit")
+    results = page.wait(lambda r: r["state"] == "ended", "the end after the Quit button", timeout=30)
+    quit_key = next(c for c in table if c["id"] == "quit")["keys"][0]["name"]
+    checks.check(results["state"] == "ended" and results["keys"][-1].endswith(":" + quit_key),
+                 "the Quit button ends the show as its key does", json.dumps(results["keys"]))
+    page.close()
+
+
+# The DevTools description of a DOM key value: code, key code and whether Shift is held.
+def key_event(dom):
+    if dom == "Escape":
+        return "Escape", 27
+    if dom == " ":
+        return "Space", 32
+    if dom == "?":
+        return "Slash", 191
+    if dom.isdigit():
+        return "Digit" + dom, ord(dom)
+    return "Key" + dom.upper(), ord(dom.upper())
+
+
+def press(page, dom, shift=False):
+    code, key_code = key_event(dom)
+    page.key(dom, code, key_code, 8 if shift else 0)
+
+
+def run_keyboard(checks, browser, site, capture, work):
+    """Every key of the capture tool's list, from the keyboard; ? and h open the key list."""
+    keys = list_keys(capture)
+    page = browser.open(site.base + "?frames=0&scene=scrollers&paced")
+    started(page)
+    table = {key["name"]: key for command in commands(page) for key in command["keys"]}
+    missing = [name for name, role in keys if role in ("command", "quit") and name not in table]
+    checks.check(not missing, "the page's key table has every key of the capture tool's list", " ".join(missing))
+    listed = page.text("#start-keys")
+    checks.check("Click" in page.text("#message") and "?" in listed,
+                 "the start panel says Click where there is no touch screen", page.text("#message"))
+    for dom in ("?", "h"):
+        press(page, dom, dom == "?")
+        time.sleep(0.2)
+        opened = page.evaluate("document.getElementById('help').open")
+        press(page, dom, dom == "?")
+        time.sleep(0.2)
+        closed = not page.evaluate("document.getElementById('help').open")
+        checks.check(opened and closed and log(page) == [], f"{dom} opens and closes the key list and never reaches the show",
+                     f"opened {opened}, closed {closed}, log {log(page)}")
+    commanded = [name for name, role in keys if role == "command" and name in table]
+    for count, name in enumerate(commanded, 1):
+        press(page, table[name]["dom"], table[name]["shift"])
+        wait_log(page, count, f"the key {name}")
+    first = record_soon(page)
+    names = [item.split(":")[1] for item in log(page)]
+    checks.check(names == commanded, "every command key of the capture tool's list acts once, in order",
+                 f"logged {names}, wanted {commanded}")
+    compare_course(checks, page, capture, work, "scrollers", [first], "every command key")
+    page.close()
+    # Each quit key ends a show of its own.
+    for name in [name for name, role in keys if role == "quit" and name in table]:
+        page = browser.open(site.base)
+        started(page)
+        time.sleep(0.5)
+        press(page, table[name]["dom"], table[name]["shift"])
+        results = page.wait(lambda r: r["state"] == "ended", f"the end after {name}", timeout=30)
+        checks.check(results["state"] == "ended" and results["keys"][-1].endswith(":" + name),
+                     f"the key {name} ends the show", json.dumps(results["keys"]))
+        page.close()
+
+
+def run_hidden(checks, browser, site):
+    """A hidden tab holds the show and its sound; shown again, it goes on from the same frame."""
+    page = browser.open(site.base)
+    started(page)
+    time.sleep(1)
+    page.set_visibility("hidden")
+    time.sleep(0.1)
+    before = json.loads(page.results())["shown"]
+    time.sleep(2)
+    hidden = json.loads(page.results())["shown"] - before
+    state = page.evaluate("Module.velk.audioContext().state")
+    page.set_visibility("visible")
+    time.sleep(0.4)
+    burst = json.loads(page.results())["shown"] - before - hidden
+    time.sleep(2)
+    paced = json.loads(page.results())["shown"] - before - hidden - burst
+    checks.check(hidden <= 1 and state == "suspended", "a hidden tab holds the show and suspends its sound",
+                 f"{hidden} frames shown in 2 hidden seconds, sound {state}")
+    checks.check(burst <= 12 and 40 <= paced <= 60 and page.evaluate("Module.velk.audioContext().state") == "running",
+                 "shown again, the show goes on from the same frame at 25 frames per second, its sound with it",
+                 f"{burst} frames in the first 0.4 s, {paced} in the 2 s after")
+    page.close()
+
+
+def sound_over(page, seconds):
+    start = json.loads(page.results())
+    time.sleep(seconds)
+    end = json.loads(page.results())
+    return (end["sound"]["buffers"] - start["sound"]["buffers"], end["sound"]["nonzero"] - start["sound"]["nonzero"],
+            end["shown"] - start["shown"])
+
+
+def run_mute(checks, browser, site):
+    """Mute silences the sound callback's output, the show goes on, and the next visit remembers."""
+    page = browser.open(site.base)
+    started(page)
+    time.sleep(1)
+    page.move(400, 300)
+    time.sleep(0.3)
+    page.click(*page.centre("#mute"))
+    time.sleep(0.3)  # the buffers on their way when the button was pressed
+    buffers, loud, frames = sound_over(page, 1.5)
+    checks.check(buffers >= 10 and loud == 0 and frames >= 30 and page.evaluate("localStorage.getItem('velk7130.muted')") == "1",
+                 "mute makes the sound callback's output silent while the frames go on, and is stored",
+                 f"{buffers} buffers, {loud} of them not silent, {frames} frames")
+    page.close()
+    page = browser.open(site.base)
+    started(page)
+    buffers, loud, _ = sound_over(page, 1.5)
+    pressed = page.evaluate("document.getElementById('mute').getAttribute('aria-pressed')")
+    checks.check(pressed == "true" and buffers >= 10 and loud == 0, "the next visit starts muted",
+                 f"pressed {pressed}, {buffers} buffers, {loud} not silent")
+    page.move(400, 300)
+    time.sleep(0.3)
+    page.click(*page.centre("#mute"))
+    time.sleep(0.3)
+    buffers, loud, _ = sound_over(page, 1)
+    checks.check(loud > 0 and page.evaluate("localStorage.getItem('velk7130.muted')") == "0",
+                 "the mute button turns the sound on again", f"{buffers} buffers, {loud} not silent")
+    page.close()
+
+
+def sentence(page):
+    """The panel's sentence once it is no longer the loading line, and how long it took."""
+    started_at = time.monotonic()
+    while time.monotonic() - started_at < SENTENCE_SECONDS:
+        text = page.text("#message")
+        if text and "Loading" not in text and "needs JavaScript" not in text:
+            return text, time.monotonic() - started_at
+        time.sleep(0.05)
+    return page.text("#message"), None
+
+
+# Each file of the site that may fail to arrive; index.html itself is the server's 404.
+MISSING = ["keys.js", "liveclock.js", "wasm.js", "page.js", "controls.js", "velk7130.js", "velk7130.wasm"]
+
+
+def run_errors(checks, browser, site):
+    page = browser.open("file://" + os.path.abspath(os.path.join(site.folder, "index.html")))
+    text, took = sentence(page)
+    checks.check(took is not None and "web server" in text and "scripts/web.sh" in text,
+                 "opened from disk, the page says it must be served, and how", text)
+    page.close()
+    for name in MISSING:
+        page = browser.open(f"{site.base}without/{name}/")
+        text, took = sentence(page)
+        checks.check(took is not None and f"{name} did not arrive" in text and "browser" not in text,
+                     f"without {name}, the page names it within {SENTENCE_SECONDS} s", text)
+        page.close()
+    no_simd = ("WebAssembly.validate = () => false;"
+               " WebAssembly.instantiate = WebAssembly.instantiateStreaming ="
+               " () => Promise.reject(new WebAssembly.CompileError('invalid opcode'));")
+    page = browser.open(site.base, before=no_simd)
+    text, took = sentence(page)
+    checks.check(took is not None and "does not run WebAssembly SIMD" in text,
+                 "a browser without WebAssembly SIMD is told so", text)
+    page.close()
+
+
+class Tags(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.meta = {}
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "meta" and "content" in attrs:
+            self.meta[attrs.get("property") or attrs.get("name")] = attrs["content"]
+
+
+def run_previews(checks, site):
+    tags = Tags()
+    with open(os.path.join(site.folder, "index.html"), encoding="utf-8") as f:
+        tags.feed(f.read())
+    meta = tags.meta
+    wanted = ["og:title", "og:description", "og:image", "twitter:card", "twitter:title", "twitter:image"]
+    image = os.path.join(site.folder, meta.get("og:image", "-"))
+    ok = all(meta.get(name) for name in wanted) and os.path.isfile(image)
+    with open(image, "rb") if ok else open(os.devnull, "rb") as f:
+        ok = ok and f.read(8) == b"\x89PNG\r\n\x1a\n" and meta["twitter:image"] == meta["og:image"]
+    checks.check(ok, "link previews: a title, a description and the site's own picture of the show",
+                 json.dumps(meta))
+
+
+def run_embedded(checks, browser, site):
+    """In an iframe: the show plays, and full screen is offered only where the frame allows it."""
+    for kind, offered in (("denied", False), ("allowed", True)):
+        page = browser.open(f"{site.base}frame/{kind}")
+        inner = "document.querySelector('iframe').contentWindow"
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and page.evaluate(
+                f"!({inner}.velkResults && {inner}.velkResults.state === 'ready')"):
+            time.sleep(0.05)
+        page.click(300, 250)
+        time.sleep(1)
+        shown = page.evaluate(f"{inner}.velkResults.shown || 0")
+        button = page.evaluate(f"!{inner}.document.getElementById('fullscreen').hidden")
+        checks.check(shown > 5 and button == offered,
+                     f"in an iframe {'that allows' if offered else 'without'} full screen the show plays, "
+                     f"{'with' if offered else 'without'} a Full screen button", f"{shown} frames, button {button}")
+        page.close()
+
+
+def run_all(checks, browser, site, capture, work):
+    run_touch(checks, browser, site, capture, work)
+    run_keyboard(checks, browser, site, capture, work)
+    run_hidden(checks, browser, site)
+    run_mute(checks, browser, site)
+    run_errors(checks, browser, site)
+    run_previews(checks, site)
+    run_embedded(checks, browser, site)
