@@ -7,14 +7,12 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "foundation/report.h"
+#include "foundation/simd.h"
 #include "imaging/img.h"
 #include "imaging/imgfxwide.h"
-#include "foundation/report.h"
 
-// SSE2 where the compiler targets it; VELK_NO_SSE2 builds the portable form
-// alone, so that the tests can check it too.
-#if defined(__SSE2__) && !defined(VELK_NO_SSE2)
-#define IMGFX_SSE2 1
+#if defined(VELK_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -39,7 +37,7 @@ uint32_t clamped(uint32_t sum, int bit) {
   return (sum < channel ? sum : channel) << bit;
 }
 
-#if defined(IMGFX_SSE2)
+#if defined(VELK_SSE2)
 // Two pixels make one pair: a register of eight 16-bit channels, wide enough for
 // every sum of both filters, so a row streams through a window of pairs and each
 // neighbour pair is made once.
@@ -75,7 +73,7 @@ struct Blur {
                        (w.right1 & green) + (w.right2 & green);
     return ((rb >> 3) & redBlue) | ((g >> 3) & green);
   }
-#if defined(IMGFX_SSE2)
+#if defined(VELK_SSE2)
   // A pair as it enters the sum as a neighbour.
   __m128i neighbour(__m128i pair) const { return pair; }
   // The result pair from the centre pair and the four neighbour pairs.
@@ -111,7 +109,7 @@ struct Glow {
     }
     return clamped(rb >> 16, 16) | clamped(g >> 8, 8) | clamped(rb & 0xFFFFu, 0);
   }
-#if defined(IMGFX_SSE2)
+#if defined(VELK_SSE2)
   // A pair as it enters the sum as a neighbour: every channel shifted on its own.
   __m128i neighbour(__m128i pair) const { return _mm_srl_epi16(pair, _mm_cvtsi32_si128(shift)); }
   // The result pair; the saturating narrowing does the clamping.
@@ -122,7 +120,7 @@ struct Glow {
 #endif
 };
 
-#if defined(IMGFX_SSE2)
+#if defined(VELK_SSE2)
 // Four pixels of the row from x on; those beyond its end read as black.
 __m128i loadBlock(const uint32_t* row, int64_t x, int64_t width) {
   if (width - x >= 4) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));

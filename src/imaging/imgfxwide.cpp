@@ -17,14 +17,12 @@
 
 #include "imaging/imgfxwide.h"
 
-#include "foundation/cpu.h"
-
 #include <type_traits>
 
-// Only on x86-64, where the processor is asked (the browser build's SSE2 forms are
-// WebAssembly SIMD, which has no AVX-512).
-#if defined(__SSE2__) && !defined(VELK_NO_SSE2) && defined(__GNUC__) && defined(__x86_64__)
-#define IMGFX_WIDE 1
+#include "foundation/cpu.h"
+#include "foundation/simd.h"
+
+#if defined(VELK_WIDE)
 // g++ 12's AVX-512 intrinsics pass an undefined register as the unused merge
 // source and then warn that it is (or may be) used uninitialized.
 #pragma GCC diagnostic ignored "-Wuninitialized"
@@ -32,7 +30,7 @@
 #include <immintrin.h>
 #endif
 
-#if defined(IMGFX_WIDE)
+#if defined(VELK_WIDE)
 
 namespace {
 

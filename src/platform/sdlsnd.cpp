@@ -10,10 +10,9 @@
 
 #include <SDL.h>
 
-// SSE2 where the compiler targets it; VELK_NO_SSE2 builds the portable form
-// alone, so that the tests can check it too.
-#if defined(__SSE2__) && !defined(VELK_NO_SSE2)
-#define SDLSND_SSE2 1
+#include "foundation/simd.h"
+
+#if defined(VELK_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -65,7 +64,7 @@ void putValue(uint8_t* out, int32_t v) {
 // x86 stores them little-endian.
 void putValues(uint8_t* out, const int32_t* values, int32_t count) {
   int32_t i = 0;
-#if defined(SDLSND_SSE2)
+#if defined(VELK_SSE2)
   for (; i + 8 <= count; i += 8) {
     __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
     __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i + 4));

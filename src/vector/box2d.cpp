@@ -4,10 +4,9 @@
 #include "vector/box2d.h"
 
 #include "foundation/list.h"
+#include "foundation/simd.h"
 
-// SSE2 where the compiler targets it (the browser's through WebAssembly SIMD).
-#if defined(__SSE2__) && !defined(VELK_NO_SSE2)
-#define BOX2D_SSE2 1
+#if defined(VELK_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -82,7 +81,7 @@ BOX2D BOX2DStrokes(const int32_t* x0, const int32_t* y0, const int32_t* x1, cons
                    int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
   BOX2D all = BOX2DEmpty;
   int32_t k = 0;
-#if defined(BOX2D_SSE2)
+#if defined(VELK_SSE2)
   if (count >= 4) {
     const auto load = [](const int32_t* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); };
     const auto store = [](int32_t* to, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v); };

@@ -61,5 +61,16 @@ void OBJ2DSetColor(OBJ2D* object, uint32_t color);
 int32_t OBJ2DCollide(const OBJ2D* a, const OBJ2D* b);
 // The radius pre-test of OBJ2DCollide.
 int32_t OBJ2DNear(const OBJ2D* a, const OBJ2D* b);
+// The bound of that pre-test: the squared distance at most ra + rb + ra rb over
+// the squared radii, wrapping in 32 bits; deliberately looser than a circle test,
+// since the segment boxes give the final answer.
+inline bool OBJ2DWithinReach(uint32_t radius2A, uint32_t radius2B, int32_t distance2) {
+  return distance2 <= static_cast<int32_t>(radius2A + radius2B + radius2A * radius2B);
+}
+// True when the object and everything a transform or a copy reads exist.
+inline bool OBJ2DWhole(const OBJ2D* object) {
+  return object != nullptr && object->points != nullptr && object->segments != nullptr &&
+         object->position != nullptr && object->scale != nullptr;
+}
 // Reports a misuse ("OBJ2D error") when the module's error switch is on.
 void OBJ2DError();

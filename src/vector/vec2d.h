@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "foundation/wrap.h"
+
 struct VEC2D {
   int32_t x;       // pixels to the right, or the horizontal factor of a scale
   int32_t y;       // pixels downwards, or the vertical factor of a scale
@@ -26,5 +28,12 @@ void VEC2DMul(VEC2D* target, const VEC2D* factors);
 void VEC2DRotate(VEC2D* target, int32_t angle);
 // Returns x * x + y * y, or -1 for a missing vector.
 int32_t VEC2DLength2(const VEC2D* vector);
+// The squared distance between (ax, ay) and (bx, by), wrapping like VEC2DSub and
+// VEC2DLength2.
+inline int32_t VEC2DDistance2(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+  const int32_t dx = WRAPSub(ax, bx);
+  const int32_t dy = WRAPSub(ay, by);
+  return WRAPAdd(WRAPMul(dx, dx), WRAPMul(dy, dy));
+}
 // Reports a misuse ("VEC2D error"); this module's switch is on in every build.
 void VEC2DError();
