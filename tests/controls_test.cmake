@@ -32,6 +32,7 @@ set(good "quit | Quit | escape q Q | fade out and quit\nnext | Next scene | spac
 set(cases
   "unknown key" "quit | Quit | escape f2 | fade out\n" "is no key"
   "one code, two commands" "quit | Quit | q | fade out\nloud | Loud | Q | louder\n" "of another command"
+  "a capital alone" "loud | Loud | L | louder\n" "reads L as l"
   "a key twice" "quit | Quit | q | fade out\nloud | Loud | q | louder\n" "given twice"
   "a command twice" "${good}quit | Again | g | again\n" "defined twice"
   "a field missing" "quit | Quit | fade out\n" "wants NAME"
