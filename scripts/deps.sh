@@ -23,6 +23,16 @@ need_packages() {
   apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# add_architecture ARCH: lets dpkg install packages of another architecture beside
+# the native ones (for a cross build); the next need_packages reads its package lists.
+add_architecture() {
+  dpkg --print-foreign-architectures | grep -qx "$1" && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  echo "Adding the $1 architecture to dpkg, for the cross build ..."
+  $sudo dpkg --add-architecture "$1"
+}
+
 # The SDL 1.2 API: the maintained implementation unless the classic one is there.
 sdl_package() {
   if dpkg-query -W -f='${Status}' libsdl1.2-dev 2>/dev/null | grep -q 'install ok installed'; then

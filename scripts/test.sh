@@ -4,9 +4,9 @@
 #   scripts/test.sh          the quick form, for every change (about a minute from
 #                            nothing on 2 cores, seconds when the build is current)
 #   scripts/test.sh --full   then every stage of FULL_STAGES: the hardening stages, the
-#                            pictures in docs/, the README's capture commands, the
-#                            Debian package check and the page in headless chromium
-#                            (what CI runs)
+#                            portable and the arm64 builds, the pictures in docs/, the
+#                            README's capture commands, the Debian package check and
+#                            the page in headless chromium (what CI runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -22,6 +22,8 @@ esac
 # tree; a stage that fails fails the run, after the others have run.
 FULL_STAGES=(
   "bash scripts/hardening.sh"
+  "bash scripts/portable.sh"
+  "bash scripts/cross.sh"
   "bash scripts/docs.sh --check"
   "bash scripts/readme-examples.sh"
   "bash scripts/package.sh --check"
