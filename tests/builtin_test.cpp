@@ -1,6 +1,7 @@
-// The two built-in texts parsed as the show parses them: the line font indexed by
-// character code and the shape library in its fixed order, all strokes white and
-// on the 16 x 16 grid.
+// The built-in texts: each as its file of data/, the key help as the key table makes
+// it, and the line font and the shape library parsed as the show parses them (the
+// font indexed by character code, the library in its fixed order, all strokes white
+// and on the 16 x 16 grid).
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include "gzip.h"
 #include "show/builtin.h"
+#include "show/controls.h"
 #include "foundation/list.h"
 #include "vector/obj2d.h"
 #include "vector/seg2d.h"
@@ -67,6 +69,30 @@ TEST(BuiltinText, RestoredTextsAreTheFilesOfData) {
     ASSERT_FALSE(file.empty());
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::string(text), file);
+  }
+}
+
+// The key help made from the key table: a line a command in the table's order, each
+// "  KEYS  HELP" with the command's keys among its KEYS.
+TEST(BuiltinText, KeyHelpHasALineForEachCommandWithItsKeys) {
+  ASSERT_NE(BUILTINKeyHelp, nullptr);
+  std::vector<std::string> lines;
+  std::istringstream help(BUILTINKeyHelp);
+  for (std::string line; std::getline(help, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), static_cast<size_t>(KeyCommandCount)) << BUILTINKeyHelp;
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    const size_t gap = line.find("  ", 2);
+    ASSERT_EQ(line.rfind("  ", 0), 0u);
+    ASSERT_NE(gap, std::string::npos);
+    EXPECT_GT(gap, 2u);
+    EXPECT_NE(line.find_first_not_of(' ', gap), std::string::npos);
+  }
+  for (const KeyBinding& key : KeyBindings) {
+    if (key.name[1] != '\0') continue;  // escape and space are shown by their names
+    const std::string& line = lines[static_cast<size_t>(key.command)];
+    const std::string keys = line.substr(0, line.find("  ", 2)) + ",";
+    EXPECT_NE(keys.find(std::string(" ") + key.name + ","), std::string::npos) << key.name << " in " << line;
   }
 }
 
