@@ -149,6 +149,7 @@ int main(int argc, char** argv) {
   std::set_terminate(onTerminate);  // memory can run out while the options are read
   capture.options = CaptureParseOptions(argc, argv);
   capture.plan = CaptureCheckOptions(capture.options);
+  CapturePlanGif();  // before anything is opened; its passes' children return here too
   SDL_Init(SDL_INIT_NOPARACHUTE);
   std::atexit(SDL_Quit);
   // A dead encoder or a full file-size limit shows as a failed write, not a signal.

@@ -48,7 +48,7 @@ std::string rgbEnlargement(int scale) {
 }
 
 // The palette as a data URL of a 16 x 16 BGRA picture: the clip's colours, then
-// transparent entries, which let the GIF encoder mark pixels that did not change.
+// transparent entries, which no pixel of the show matches.
 std::string paletteInput(const VIDEOSTYLE& style) {
   static const char digits[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -123,7 +123,9 @@ std::vector<std::string> ENCODERArguments(const ENCODERJOB& job) {
   const std::string frameQueue = std::to_string(std::clamp<size_t>(queueBytes / frameBytes, 4, 64));
   const bool palette = gif && style.paletteSize > 0;
   std::vector<std::string> args;
-  add(args, {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y"});
+  // -xerror: a failed write (the trailer on a full disk among them) ends ffmpeg with
+  // a failure status, where it would otherwise report it and still exit 0.
+  add(args, {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-xerror", "-y"});
   // Raw input needs no probing; reading ahead would stall the other pipe.
   const auto rawInput = {"-probesize", "32", "-analyzeduration", "0"};
   args.insert(args.end(), {"-thread_queue_size", frameQueue});
@@ -156,7 +158,10 @@ std::vector<std::string> ENCODERArguments(const ENCODERJOB& job) {
       std::snprintf(graph, sizeof graph, framePalettes, rgbEnlargement(enlarge).c_str());
       args.insert(args.end(), {"-vf", graph});
     }
-    add(args, {"-threads", "1", "-loop", "0"});
+    // Marking unchanged pixels transparent breaks the runs of the show's flat colour
+    // and makes its GIFs larger (a tenth to a fifth, measured); cropping each frame to
+    // what changed is kept.
+    add(args, {"-threads", "1", "-loop", "0", "-gifflags", "-transdiff"});
   } else {
     const std::string filter = enlarge > 1 ? std::string(yuvFilter) + "," +
                                                  withScale(enlargedYuv420, enlarge)

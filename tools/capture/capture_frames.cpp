@@ -69,6 +69,7 @@ void printLoopHash(int64_t frame) {
 const char* takeFrame() {
   const int64_t frame = capture.next++;
   if (frame < capture.plan.from) return nullptr;
+  if (capture.pass != nullptr) capture.pass(frame, currentPicture());
   if (capture.video == nullptr && capture.pngs == nullptr) return nullptr;
   const uint32_t* pixels = currentPicture();
   errno = 0;

@@ -1,6 +1,7 @@
 // The capture's run, shared by its parts: the state the hooks and the exit handler
 // share (capture.cpp), the outputs opened, failed, finished or discarded
-// (capture_outputs.cpp), and the frames taken from the screen (capture_frames.cpp).
+// (capture_outputs.cpp), the frames taken from the screen (capture_frames.cpp) and a
+// GIF's first passes (capture_gif.cpp).
 #pragma once
 
 #include <chrono>
@@ -27,6 +28,8 @@ struct Capture {
   int failedError;    // errno of that failure
   std::chrono::steady_clock::time_point started;
   std::chrono::steady_clock::time_point reported;
+  // In a first pass of a GIF, sees each frame written before it is written.
+  void (*pass)(int64_t frame, const uint32_t* pixels);
 };
 
 extern Capture capture;
@@ -46,6 +49,11 @@ bool CaptureKeepsSound();
 // Finishes every file with the frames taken so far and the sound of as many frames,
 // and closes it; on any failure leaves with status 1 and no files.
 void CaptureFinishOutputs();
+
+// Runs the first passes a GIF needs before the capture: its colours, and with
+// --max-size its trial captures; the plan gets the palette, scale and rate found. A
+// pass's child process returns from it and runs the capture as the pass.
+void CapturePlanGif();
 
 // Takes every output frame due before (or, with `through`, at) the virtual time.
 void CaptureTakeFramesUntil(uint64_t time, bool through);
