@@ -6,9 +6,11 @@
 #                             docs/ holds exactly those bytes (CI runs this)
 # The pictures change whenever the show does: after a deliberate change of the show
 # (a scene, the scroll text, the word list, the font) run scripts/docs.sh and commit
-# docs/ with the change. Browser screenshots (docs/web*) are made by hand and are not
-# checked. The PNG bytes depend on libpng and zlib, so the check holds on the Debian
-# release the project builds on.
+# docs/ with the change. The page on a phone (docs/web-phone.png) is made here too, by
+# the browser build in headless chromium; the desktop screenshot (docs/web-page.png,
+# scripts/web.sh --screenshot) is made by hand and not checked. The PNG bytes depend on
+# libpng and zlib, and the phone's on chromium and its fonts, so the check holds on the
+# Debian release the project builds on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -52,6 +54,8 @@ shoot stars 330 --scene stars
 shoot curves 300 --scene curves
 shoot curves-radials 650 --scene curves --keys 1:r
 "$BUILD_DIR/velk7130-sheet" "$work/sheet.png"
+# The page on a phone held upright, its control strip shown.
+bash scripts/web.sh --phone-shot "$work/web-phone.png" >/dev/null
 
 if [ "$check" = 0 ]; then
   cp "$work"/*.png docs/
@@ -69,7 +73,7 @@ for made in "$work"/*.png; do
 done
 for kept in docs/*.png; do
   name=$(basename "$kept")
-  case "$name" in web*) continue ;; esac
+  case "$name" in web-page.png) continue ;; esac
   if [ ! -e "$work/$name" ]; then
     echo "docs.sh: docs/$name is made by no command of the script" >&2
     status=1

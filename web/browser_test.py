@@ -6,6 +6,7 @@ Escape and say in words when it cannot start.
 
   web/browser_test.py --site build-web/site --capture build/velk7130-capture
                       [--screenshot FILE.png] [--chromium chromium]
+  web/browser_test.py --site build-web/site --capture build/velk7130-capture --phone-shot FILE.png
 
 Prints one PASS or FAIL line per check, the figures, then 'web: N passed, N failed';
 exits non-zero on any failure.
@@ -25,7 +26,7 @@ import time
 import zlib
 
 sys.dont_write_bytecode = True  # the helper module leaves no cache in the source tree
-from cdp import Browser, Site  # noqa: E402
+from cdp import serving  # noqa: E402
 import controls_checks  # noqa: E402
 
 # Each case: a scene, the output frames compared and the keys pressed on the way.
@@ -248,31 +249,50 @@ def run_errors(checks, browser, site, capture, work):
     page.close()
 
 
+def take_phone_shot(browser, site, path):
+    """The page on a phone held upright, its control strip shown, over frame 300 of the
+    objects scene with glow on. The show holds at that frame, so that the same build
+    and fonts give the same bytes; the picture is half the phone's 1170 x 2532 pixels."""
+    page = browser.open(site.base + "?frames=300&scene=objects&keys=100:g&hold=300", phone=True)
+    page.wait(lambda r: r["state"] == "ready", "the start prompt")
+    page.tap(195, 422)
+    page.wait(lambda r: "300" in r["frames"] and r["frames"]["300"].get("pixels"), "the held frame")
+    page.tap(195, 300)
+    time.sleep(0.6)  # the strip's fade in is over
+    shot = browser.send("Page.captureScreenshot", page.session, format="png",
+                        clip={"x": 0, "y": 0, "width": 390, "height": 844, "scale": 0.5})
+    with open(path, "wb") as f:
+        f.write(base64.b64decode(shot["data"]))
+    page.close()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--site", required=True)
     parser.add_argument("--capture", required=True)
     parser.add_argument("--chromium", default="chromium")
     parser.add_argument("--screenshot")
+    parser.add_argument("--phone-shot", help="only write the phone layout's picture to this file")
     options = parser.parse_args()
+    if options.phone_shot:
+        with tempfile.TemporaryDirectory(prefix="velk-web-") as work, \
+                serving(options.site, options.chromium, work) as (site, browser):
+            take_phone_shot(browser, site, options.phone_shot)
+        return 0
     checks = Checks()
     figures = {}
     with tempfile.TemporaryDirectory(prefix="velk-web-") as work:
-        site = Site(options.site, work)
-        browser = Browser(options.chromium, os.path.join(work, "profile"))
-        try:
-            for case in CASES:
-                run_case(checks, browser, site, options.capture, work, case, figures)
-            run_live(checks, browser, site, figures)
-            controls_checks.run_all(checks, browser, site, options.capture, work)
-            run_errors(checks, browser, site, options.capture, work)
-            if options.screenshot:
-                take_screenshot(browser, site, options.screenshot)
-        except (RuntimeError, OSError, subprocess.CalledProcessError, ValueError) as error:
-            checks.check(False, "the browser test ran to its end", str(error))
-        finally:
-            browser.close()
-            site.close()
+        with serving(options.site, options.chromium, work) as (site, browser):
+            try:
+                for case in CASES:
+                    run_case(checks, browser, site, options.capture, work, case, figures)
+                run_live(checks, browser, site, figures)
+                controls_checks.run_all(checks, browser, site, options.capture, work)
+                run_errors(checks, browser, site, options.capture, work)
+                if options.screenshot:
+                    take_screenshot(browser, site, options.screenshot)
+            except (RuntimeError, OSError, subprocess.CalledProcessError, ValueError) as error:
+                checks.check(False, "the browser test ran to its end", str(error))
         figures["native"] = native_fps(options.capture, "objects", 1250)
     if "ready" in figures:
         print(f"figures: page ready {figures['ready']:.0f} ms after navigation, first frame "

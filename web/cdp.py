@@ -1,6 +1,7 @@
 """The browser side of the web test: the site served on 127.0.0.1, and headless
 chromium driven over the DevTools protocol on a pipe, with its tabs."""
 
+import contextlib
 import functools
 import http.server
 import json
@@ -136,6 +137,18 @@ class Browser:
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
+
+
+@contextlib.contextmanager
+def serving(folder, chromium, work):
+    """The site served and chromium started, both closed at the end: (site, browser)."""
+    site = Site(folder, work)
+    browser = Browser(chromium, os.path.join(work, "profile"))
+    try:
+        yield site, browser
+    finally:
+        browser.close()
+        site.close()
 
 
 class Page:
