@@ -35,9 +35,10 @@ window.velkLiveClock = audioContext => ({
     for (const wake of this.waiters.splice(0)) wake();
   },
 
-  // Virtual time reached `to` milliseconds: a paced clock then waits for live time.
-  pace(to) {
-    if (this.pacedFrom === null) this.pacedFrom = this.now();
+  // Virtual time moves from `from` to `to` milliseconds: a paced clock then waits for
+  // live time; it starts at `from` now.
+  pace(from, to) {
+    if (this.pacedFrom === null) this.pacedFrom = this.now() - from;
     this.pacedUntil = this.pacedFrom + to;
   },
 

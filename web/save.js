@@ -1,0 +1,102 @@
+// Save picture and Save GIF: the show's own output frames, kept by course.js as they
+// fall due on the show's clock, written as files. The picture is the last output
+// frame as a PNG enlarged by a whole scale, every show pixel a sharp square; the GIF
+// holds the last 10 seconds, or the frames from the link's at on, made in a worker
+// (gifworker.js) while the show goes on.
+'use strict';
+
+(() => {
+  const course = window.velkCourse;
+  if (!course) return;
+  const pictureScale = 4;   // 1024 x 1024, the capture tool's scale for its videos
+  const gifDelay = 4;       // hundredths of a second a frame: 40 ms, 25 frames a second
+
+  function results() {
+    return window.velkResults;
+  }
+
+  // Offers the bytes as a file download.
+  function download(blob, name) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+
+  // RGBA bytes of 256 x 256 enlarged `scale` times, nearest neighbour, opaque.
+  function enlarged(rgba, scale) {
+    const size = 256 * scale;
+    const from = new Uint32Array(rgba.buffer, rgba.byteOffset, 256 * 256);
+    const to = new Uint32Array(size * size);
+    const opaque = 0xFF000000;  // the alpha byte of a pixel read as a little-endian word
+    for (let y = 0; y < size; ++y) {
+      const row = Math.floor(y / scale) * 256;
+      for (let x = 0; x < size; ++x) to[y * size + x] = from[row + Math.floor(x / scale)] | opaque;
+    }
+    return new ImageData(new Uint8ClampedArray(to.buffer), size, size);
+  }
+
+  function savePicture(button) {
+    const frame = course.lastFrame();
+    const rgba = course.frameBytes(frame);
+    if (!rgba) return;
+    const canvas = document.createElement('canvas');
+    canvas.width = canvas.height = 256 * pictureScale;
+    canvas.getContext('2d').putImageData(enlarged(rgba, pictureScale), 0, 0);
+    const name = `velk7130-frame-${frame}.png`;
+    canvas.toBlob(blob => {
+      results().saved = { ...results().saved, png: { frame, name, scale: pictureScale } };
+      download(blob, name);
+    }, 'image/png');
+    button.blur();
+  }
+
+  // The GIF of the kept frames, encoded in the worker; the button shows its progress.
+  let making = false;
+  function saveGif(button) {
+    if (making) return;
+    const first = course.firstKept();
+    const last = course.lastFrame();
+    const frames = [];
+    for (let n = first; n <= last; ++n) {
+      const rgba = course.frameBytes(n);
+      if (rgba) frames.push(rgba.slice().buffer);
+    }
+    if (frames.length === 0) return;
+    making = true;
+    const label = button.textContent;
+    const started = performance.now();
+    const worker = new Worker('gifworker.js');
+    const finish = text => {
+      worker.terminate();
+      making = false;
+      button.textContent = label;
+      if (text) button.title = text;
+    };
+    worker.onmessage = ({ data }) => {
+      if (data.progress !== undefined) {
+        button.textContent = `GIF ${Math.round(data.progress * 100)} %`;
+        return;
+      }
+      const name = `velk7130-frames-${first}-${last}.gif`;
+      const ms = performance.now() - started;
+      results().saved = { ...results().saved,
+        gif: { first, last, frames: frames.length, bytes: data.gif.byteLength, ms, name } };
+      download(new Blob([data.gif], { type: 'image/gif' }), name);
+      finish('');
+    };
+    worker.onerror = event => {
+      event.preventDefault();
+      results().saved = { ...results().saved, gifError: event.message };
+      finish(`The GIF could not be made: ${event.message}`);
+    };
+    button.textContent = 'GIF 0 %';
+    worker.postMessage({ width: 256, height: 256, delay: gifDelay, frames }, frames);
+  }
+
+  course.toolButton('Save picture', 'Save the picture now as a PNG file', savePicture);
+  course.toolButton('Save GIF', 'Save the last 10 seconds (or from the link\'s moment on) as a GIF', saveGif);
+})();
