@@ -129,14 +129,15 @@ def check_replay(checks, browser, site, capture, work, name, query, figures):
     replay = results.get("replay", {})
     figures.append((name, at, replay.get("fps", 0)))
     shown = results["shown"]
+    time.sleep(0.4)
+    burst = json.loads(page.results())["shown"] - shown
     time.sleep(2)
-    later = json.loads(page.results())
-    paced = later["shown"] - shown
+    paced = json.loads(page.results())["shown"] - shown - burst
     rates = [item.split(":")[1] for item in keys.split(",") if item and item.split(":")[1] in ("5", "6")]
     rate = 50 if rates[-1:] == ["6"] else 25
-    checks.check(0.6 * 2 * rate <= paced <= 1.3 * 2 * rate,
-                 f"link, {name}: after at the show goes on live at {rate} frames a second",
-                 f"{paced} frames in 2 s")
+    checks.check(burst <= 0.4 * rate + 5 and 0.6 * 2 * rate <= paced <= 1.3 * 2 * rate,
+                 f"link, {name}: after at the show goes on live at {rate} frames a second, with no burst",
+                 f"{burst} frames in the first 0.4 s, {paced} in the 2 s after")
     address = page.evaluate("location.search")
     _, keys_after, at_after = course_of(address[1:])
     checks.check(keys_after == keys and at_after > at, f"link, {name}: the address follows the show",
