@@ -42,7 +42,9 @@ sdl_package() {
   fi
 }
 
-BUILD_PACKAGES=(g++ make cmake pkg-config "$(sdl_package)" libpng-dev zlib1g-dev)
+# Xlib's headers for the show programs' dealings with the X server (the SDL 1.2
+# implementation over SDL 2 does not bring them; the classic one does).
+BUILD_PACKAGES=(g++ make cmake pkg-config "$(sdl_package)" libx11-dev libpng-dev zlib1g-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev ffmpeg appstream desktop-file-utils)
 
 # The tree scripts/run.sh, scripts/test.sh and scripts/golden.sh share. They all

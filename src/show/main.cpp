@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <dlfcn.h>
-#include <unistd.h>
 
 #include <SDL.h>
 
@@ -16,6 +14,7 @@
 #include "show/demo.h"
 #include "platform/sdldpy.h"
 #include "platform/sdlkbd.h"
+#include "platform/sdlnative.h"
 
 #ifndef VELK_FULL_SCREEN
 #define VELK_FULL_SCREEN 0
@@ -49,33 +48,12 @@ void catchQuitSignals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-// Xlib's own handler for a lost connection calls exit, whose handlers shut SDL down,
-// and SDL's shutdown then waits on the dead connection for ever. This one leaves at
-// once, running no exit handler; it is Xlib's last call into the program.
-int onLostDisplay(void*) {
-  static const char line[] = "velk7130: lost the display\n";
-  ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
-  (void)written;
-  _exit(1);
-}
-
-// Installs the handler in Xlib when SDL has loaded it (its X11 video driver does so
-// at run time); nothing is loaded here, so other video drivers are left alone.
-void catchLostDisplay() {
-  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-  if (xlib == nullptr) return;
-  using Handler = int (*)(void*);
-  using SetHandler = Handler (*)(Handler);
-  auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"));
-  if (set != nullptr) set(onLostDisplay);
-  dlclose(xlib);  // SDL's own reference keeps the library loaded
-}
-
 // With no display to reach, SDL falls back to a driver that shows nothing, and the
 // show would run unseen until killed. A driver the user asked for is left alone.
 bool onlyInvisibleDisplay() {
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (asked != nullptr && *asked != '\0') return false;
+  SDLNATIVEQuietWayland();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return false;  // the show reports it
   char name[32] = "";
   if (SDL_VideoDriverName(name, sizeof name) == nullptr) return false;
@@ -100,8 +78,11 @@ void reportNoDisplay() {
 // The show's entry as SDL expects it; the arguments are not used.
 extern "C" int SDL_main(int, char**) {
   SDLDPYSetFullScreen(VELK_FULL_SCREEN != 0);
+  SDLNATIVEQuietSound(true);
   DemoInit();
-  catchLostDisplay();  // again, in case the video mode replaced it
+  SDLNATIVEQuietSound(false);
+  SDLNATIVECatchLostDisplay();  // again, in case the video mode replaced it
+  if (VELK_FULL_SCREEN != 0) SDLNATIVEFillScreen();
   // SDL's queue holds 128 events; with only presses and the close request kept in it,
   // 128 keys pressed while the show cannot poll (stopped, or busy) all act.
   for (int type = SDL_NOEVENT + 1; type < SDL_NUMEVENTS; ++type) {
@@ -135,6 +116,6 @@ int main(int argc, char** argv) {
   }
   // The display connection is open by now (or failed to open, which start-up
   // reports), so it is guarded from its first use.
-  catchLostDisplay();
+  SDLNATIVECatchLostDisplay();
   return SDL_main(argc, argv);
 }
