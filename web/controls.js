@@ -53,8 +53,9 @@
     commands.append(button);
   }
 
-  // The strip: shown by any pointer's press, a mouse's move or focus inside it, hidden
-  // once idle; it never takes the focus from the show's keys on its own.
+  // The strip: shown by any pointer's press, a mouse's move, Tab (so that the keyboard
+  // reaches its buttons) or focus inside it, hidden once idle; it never takes the focus
+  // from the show's keys on its own.
   let idleTimer = 0;
   function wake() {
     if (!page.running()) return;
@@ -66,6 +67,7 @@
   }
   window.addEventListener('pointerdown', wake, true);
   window.addEventListener('pointermove', event => event.pointerType === 'mouse' && wake(), true);
+  window.addEventListener('keydown', event => event.key === 'Tab' && wake(), true);
   strip.addEventListener('focusin', wake);
   strip.addEventListener('focusout', wake);
 

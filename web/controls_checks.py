@@ -69,7 +69,7 @@ def run_touch(checks, browser, site, capture, work):
     table = commands(page)
     prompt = page.text("#message")
     listed = page.text("#start-keys")
-    checks.check(prompt.startswith("Tap") and all(c["help"] in listed for c in table),
+    checks.check(prompt.startswith("Tap") and all(c["help"] in listed for c in table) and keys_listed(page),
                  "a touch screen's start panel says Tap and lists every command", f"{prompt} / {listed}")
     page.tap(195, 422)
     page.wait(lambda r: r["state"] == "running", "the start by a tap")
@@ -244,6 +244,11 @@ def run_mute(checks, browser, site):
     page.close()
 
 
+def keys_listed(page):
+    return page.evaluate("(list => getComputedStyle(list).display !== 'none' && list.textContent !== '')"
+                         "(document.getElementById('start-keys'))")
+
+
 def sentence(page):
     """The panel's sentence once it is no longer the loading line, and how long it took."""
     started_at = time.monotonic()
@@ -268,8 +273,9 @@ def run_errors(checks, browser, site):
     for name in MISSING:
         page = browser.open(f"{site.base}without/{name}/")
         text, took = sentence(page)
-        checks.check(took is not None and f"{name} did not arrive" in text and "browser" not in text,
-                     f"without {name}, the page names it within {SENTENCE_SECONDS} s", text)
+        checks.check(took is not None and f"{name} did not arrive" in text and "browser" not in text
+                     and not keys_listed(page),
+                     f"without {name}, the page names it within {SENTENCE_SECONDS} s, and lists no keys", text)
         page.close()
     no_simd = ("WebAssembly.validate = () => false;"
                " WebAssembly.instantiate = WebAssembly.instantiateStreaming ="
