@@ -100,6 +100,7 @@
     started: 0,
     updated: 0,
     status: null,
+    tools: [],          // the share and save buttons, idle while a link replays
   };
 
   // The picture on the screen now, as RGBA bytes (alpha unused), or null before the
@@ -165,6 +166,7 @@
     results.replay = { at: n, ms: now - run.started, fps: drawing > 0 ? (n * 1000) / drawing : 0 };
     sha256(rgb(frameBytes(n))).then(hash => { results.at = hash; });
     run.replaying = false;
+    for (const button of run.tools) button.disabled = false;
     showStatus('');
   }
 
@@ -177,10 +179,10 @@
     return { scene: run.course.scene, keys, at: Math.max(0, run.nextFrame - 1) };
   }
 
-  function address() {
+  function address(course = current()) {
     const others = new URLSearchParams(location.search);
     for (const name of ['scene', 'keys', 'at']) others.delete(name);
-    return location.origin + location.pathname + query(current(), others);
+    return location.origin + location.pathname + query(course, others);
   }
 
   // Virtual time moves from `from` to `to`: the output frames due before `to` are kept,
@@ -211,7 +213,8 @@
   // Hands the address to the system's share sheet where there is one, else copies it,
   // and shows it with the capture command of the same course.
   async function share() {
-    const url = address();
+    const course = current();
+    const url = address(course);
     let how = '';
     if (navigator.share) {
       try {
@@ -229,11 +232,11 @@
         how = 'Copy the link:';
       }
     }
-    run.page.results.shared = { how, url, command: command(current()) };
+    run.page.results.shared = { how, url, command: command(course) };
     const box = shareBox();
     box.querySelector('p').textContent = how;
     box.querySelector('input').value = url;
-    box.querySelector('code').textContent = command(current());
+    box.querySelector('code').textContent = command(course);
     box.show();
   }
 
@@ -267,6 +270,7 @@
     });
     const tools = document.getElementById('share-tools');
     if (tools) tools.append(button);
+    run.tools.push(button);
     return button;
   }
   toolButton('Share', 'Share a link that replays this moment', share);
@@ -293,7 +297,9 @@
     // The show has been started.
     begun() {
       run.started = performance.now();
-      if (run.replaying) showStatus(`Replaying the link: frame 0 of ${run.course.at}`);
+      if (!run.replaying) return;
+      for (const button of run.tools) button.disabled = true;
+      showStatus(`Replaying the link: frame 0 of ${run.course.at}`);
     },
     onTime,
     replaying: () => run.replaying,

@@ -183,8 +183,11 @@ def check_live(checks, browser, site, capture, work, downloads, figures, touch):
                  f"live, {how}: the address holds the scene and every key that acted", query)
     press_tool(page, "Share")
     shared = page.wait(lambda r: r.get("shared"), "the share")["shared"]
-    checks.check(shared["url"].endswith("?" + query.split("&at=")[0] + f"&at={course_of(urllib.parse.urlparse(shared['url']).query)[2]}")
-                 and shared["command"].startswith("velk7130-capture --frames ") and f"--scene objects --keys {keys} --video moment.mp4" in shared["command"],
+    url = urllib.parse.urlparse(shared["url"])
+    shared_scene, shared_keys, shared_at = course_of(url.query)
+    command = f"velk7130-capture --frames {shared_at + 2} --scene objects --keys {keys} --video moment.mp4"
+    checks.check(url.path == "/" and (shared_scene, shared_keys) == (scene, keys) and shared_at >= at
+                 and shared["command"] == command and page.evaluate("document.getElementById('share-box').open"),
                  f"live, {how}: Share hands over the address and shows its capture command", json.dumps(shared))
     press_tool(page, "Save picture")
     picture = page.wait(lambda r: r.get("saved", {}).get("png"), "the picture")["saved"]["png"]
