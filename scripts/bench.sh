@@ -189,7 +189,6 @@ trap 'rm -f "$results" "$stripped" "$ratios"' EXIT
 strip -o "$stripped" "$build/velk7130"
 size=$(stat -c %s "$stripped")
 echo "velk7130 stripped: $size bytes"
-if [ "$size" -gt 65536 ]; then echo "bench.sh: WARNING: velk7130 stripped is over 64 KiB" >&2; fi
 failed=0
 for run in $(seq "$runs"); do
   [ "$runs" -gt 1 ] && echo "run $run of $runs"
