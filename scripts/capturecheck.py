@@ -33,8 +33,22 @@ def check_png(path):
     return None
 
 
+def read_arguments(arguments):
+    """The five arguments; --help prints the header and exits 0, anything else than
+    five arguments (or an option) one line and exit 2."""
+    if arguments[:1] in (["-h"], ["--help"]):
+        print(__doc__)
+        sys.exit(0)
+    if len(arguments) != 5 or any(a.startswith("-") for a in arguments) or \
+            not all(a.isdigit() for a in arguments[2:]):
+        print(f"capturecheck.py: takes DIR SIGNAL K WIDTH HEIGHT, not {' '.join(arguments)!r}"
+              " (see --help)", file=sys.stderr)
+        sys.exit(2)
+    return arguments[0], arguments[1], *map(int, arguments[2:])
+
+
 def main():
-    directory, signal, every, width, height = sys.argv[1], sys.argv[2], *map(int, sys.argv[3:6])
+    directory, signal, every, width, height = read_arguments(sys.argv[1:])
     err = open(os.path.join(directory, "err.txt")).read()
     match = re.fullmatch(rf"velk7130-capture: stopped by SIG{signal} after (\d+) of \d+ frames;"
                          r" the files hold those frames\n", err)

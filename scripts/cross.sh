@@ -9,6 +9,8 @@
 #   CROSS_SKIP="A B"    suites (CTest labels) to leave out, for a slower machine
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/usage.sh
+script_no_options "$@"
 source scripts/deps.sh
 source scripts/reference.sh
 

@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # Sourced by the scripts: installs the Debian packages that are missing, quietly
 # when nothing is, and configures the one build tree they share. Uses sudo when
 # not root.
@@ -57,3 +58,9 @@ configure_build() {
   need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
   cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DVELK_BUILD_TESTS=ON >/dev/null
 }
+
+# Run rather than sourced, it answers --help only.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  source "$(dirname "$0")/usage.sh"
+  script_no_options "$@"
+fi

@@ -14,13 +14,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
+source scripts/usage.sh
 
-check=0
-case "${1:-}" in
-  "") ;;
-  --check) check=1 ;;
-  *) echo "usage: scripts/docs.sh [--check]" >&2; exit 2 ;;
-esac
+script_flag --check "$@"
+check=$script_flagged
 
 configure_build
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target velk7130-capture velk7130-sheet >/dev/null

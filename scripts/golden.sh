@@ -5,13 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
+source scripts/usage.sh
 
-update=0
-case "${1:-}" in
-  "") ;;
-  --update) update=1 ;;
-  *) echo "usage: scripts/golden.sh [--update]" >&2; exit 2 ;;
-esac
+script_flag --update "$@"
+update=$script_flagged
 
 configure_build
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target golden_test >/dev/null

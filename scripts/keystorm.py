@@ -59,8 +59,16 @@ def storm(seed, events, frames, keys, quit_keys):
     return ",".join(script)
 
 
+class Parser(argparse.ArgumentParser):
+    """Refuses a bad argument in one line, exit 2."""
+
+    def error(self, message):
+        print(f"keystorm.py: {message} (see --help)", file=sys.stderr)
+        sys.exit(2)
+
+
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
+    parser = Parser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--seed", type=int, default=7130)
     parser.add_argument("--events", type=int, default=10000, help="key presses before the quit")
     parser.add_argument("--frames", type=int, default=50000, help="output frames of the capture")

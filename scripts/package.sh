@@ -9,6 +9,9 @@
 # VELK_JOBS sets the build's parallel jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/usage.sh
+script_flag --check "$@"
+check=$script_flagged
 source scripts/deps.sh
 need_packages "${BUILD_PACKAGES[@]}" dpkg-dev gzip lintian
 
@@ -92,7 +95,7 @@ if [ "$status" -ne 0 ]; then
 fi
 echo "lintian: no error or warning"
 
-[ "${1:-}" = "--check" ] || exit 0
+[ $check -eq 1 ] || exit 0
 need_packages desktop-file-utils appstream
 echo "Installing $deb (if another install holds the package lock, this waits up to 10 minutes for it) ..."
 apt_get install -y -qq --reinstall "./$deb" >/dev/null

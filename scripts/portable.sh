@@ -6,6 +6,8 @@
 #   PORTABLE_DIR=DIR   the build tree (default build-portable)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/usage.sh
+script_no_options "$@"
 source scripts/deps.sh
 source scripts/reference.sh
 

@@ -5,6 +5,8 @@
 # README's commands keep working.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/usage.sh
+script_no_options "$@"
 source scripts/deps.sh
 
 configure_build

@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # Sourced by the stages that check a build that ships against the native one: the
 # reference capture (a scene skipped and every effect key pressed once, 6000 frames
 # with video and sound), and its hash from a given way of starting the capture tool.
@@ -38,3 +39,9 @@ same_reference() {
     return 1
   fi
 }
+
+# Run rather than sourced, it answers --help only.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  source "$(dirname "$0")/usage.sh"
+  script_no_options "$@"
+fi

@@ -6,6 +6,8 @@
 # file is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/usage.sh
+script_no_options "$@"
 source scripts/deps.sh
 configure_build  # the same tree and options as scripts/test.sh
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target velk7130 velk7130w velk7130-capture >/dev/null

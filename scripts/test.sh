@@ -10,13 +10,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
+source scripts/usage.sh
 
-full=0
-case "${1:-}" in
-  "") ;;
-  --full) full=1 ;;
-  *) echo "usage: scripts/test.sh [--full]" >&2; exit 2 ;;
-esac
+script_flag --full "$@"
+full=$script_flagged
 
 # The stages --full adds, in this order, each a command run from the top of the
 # tree; a stage that fails fails the run, after the others have run.
