@@ -84,6 +84,11 @@ export SOURCE_DATE_EPOCH
 dpkg-deb --root-owner-group --build "$stage" "$out" >/dev/null
 deb=$(ls "$out"/velk7130_*.deb)
 echo "Built $deb"
+# The capture's MP4, GIF and WebM go through ffmpeg, which the package recommends.
+if [ "$(dpkg-deb -f "$deb" Recommends)" != ffmpeg ]; then
+  echo "package: $deb does not recommend ffmpeg" >&2
+  exit 1
+fi
 
 # Errors and warnings fail; informational and pedantic tags are listed too.
 status=0
