@@ -189,7 +189,8 @@
   // and the link's keys due by `to` are pressed in this span, as the capture tool does.
   function onTime(from, to) {
     while (run.nextFrame * period < to) {
-      keepFrame(run.nextFrame);
+      // A replay keeps only the frames that the ring still holds at its at.
+      if (!run.replaying || run.nextFrame + ringFrames > run.course.at) keepFrame(run.nextFrame);
       if (run.replaying && run.nextFrame === run.course.at) reached(run.nextFrame);
       ++run.nextFrame;
     }

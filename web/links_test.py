@@ -27,13 +27,15 @@ sys.dont_write_bytecode = True  # the helper modules leave no cache in the sourc
 from cdp import Browser, Site  # noqa: E402
 from gifread import gif_frames  # noqa: E402
 
-# Links of different courses: keys in several scenes, both frame rates, scene= links.
+# Links of different courses: keys in several scenes, both frame rates, scene= links;
+# a link marked True also has its GIF saved, which must start at its at.
 LINKS = [
-    ("keys in three scenes", "keys=60:g,150:space,210:b,260:space&at=330"),
-    ("50 frames a second and back", "scene=stars&keys=30:6,95:r,160:5&at=220"),
-    ("at 50 frames a second at the moment", "scene=objects&keys=20:6,75:g,76:b&at=151"),
-    ("a scene link with keys", "scene=curves&keys=40:r,41:m,90:8&at=120"),
-    ("a scene link without keys", "scene=scrollers&at=90"),
+    ("keys in three scenes", "keys=60:g,150:space,210:b,260:space&at=330", False),
+    ("50 frames a second and back", "scene=stars&keys=30:6,95:r,160:5&at=220", False),
+    ("at 50 frames a second at the moment", "scene=objects&keys=20:6,75:g,76:b&at=151", True),
+    ("a scene link with keys", "scene=curves&keys=40:r,41:m,90:8&at=120", False),
+    ("a scene link without keys", "scene=scrollers&at=90", False),
+    ("a long course", "scene=objects&keys=300:g,301:b,1500:b,2000:8&at=2500", False),
 ]
 
 # Links that are not well formed: the part the sentence names, and the address that
@@ -117,8 +119,22 @@ def press_tool(page, label):
                   f".find(b => b.textContent === {json.dumps(label)}).click()")
 
 
-def check_replay(checks, browser, site, capture, work, name, query, figures):
-    """The link replays to the capture's picture at its at, then goes on live, paced."""
+def check_gif(checks, capture, work, downloads, scene, keys, gif, what):
+    """Every frame of the saved GIF is the capture's, 40 ms each; returns its size."""
+    data = wait_file(downloads, gif["name"])
+    frames, delays = gif_frames(data)
+    reference = capture_rgb(capture, work, scene, keys, gif["first"], gif["last"])
+    wrong = [gif["first"] + i for i, (a, b) in enumerate(zip(frames, reference)) if a != b]
+    checks.check(len(frames) == len(reference) and not wrong and set(delays) == {4},
+                 f"{what}: every frame of the GIF ({gif['first']} to {gif['last']}) is the capture's, 40 ms each",
+                 f"{len(frames)} frames against {len(reference)}, differing {wrong[:5]}, delays {sorted(set(delays))}")
+    return len(data)
+
+
+def check_replay(checks, browser, site, capture, work, downloads, link, figures):
+    """The link replays to the capture's picture at its at, then goes on live, paced;
+    its GIF, when asked for, starts at its at."""
+    name, query, save_gif = link
     scene, keys, at = course_of(query)
     expected = hashlib.sha256(capture_rgb(capture, work, scene, keys, at, at)[0]).hexdigest()
     page = browser.open(site.base + "?" + query)
@@ -128,20 +144,25 @@ def check_replay(checks, browser, site, capture, work, name, query, figures):
                  f"page {results.get('at')} capture {expected} ({results.get('error', '')})")
     replay = results.get("replay", {})
     figures.append((name, at, replay.get("fps", 0)))
-    shown = results["shown"]
+    # The show's clock, in output frames, then keeps to real time: 25 a second.
+    reached = results["frameNow"]
     time.sleep(0.4)
-    burst = json.loads(page.results())["shown"] - shown
+    burst = json.loads(page.results())["frameNow"] - reached
     time.sleep(2)
-    paced = json.loads(page.results())["shown"] - shown - burst
-    rates = [item.split(":")[1] for item in keys.split(",") if item and item.split(":")[1] in ("5", "6")]
-    rate = 50 if rates[-1:] == ["6"] else 25
-    checks.check(burst <= 0.4 * rate + 5 and 0.6 * 2 * rate <= paced <= 1.3 * 2 * rate,
-                 f"link, {name}: after at the show goes on live at {rate} frames a second, with no burst",
-                 f"{burst} frames in the first 0.4 s, {paced} in the 2 s after")
+    paced = json.loads(page.results())["frameNow"] - reached - burst
+    checks.check(burst <= 15 and 30 <= paced <= 65,
+                 f"link, {name}: after at the show goes on live, its clock at real time with no burst",
+                 f"{burst:.0f} frames in the first 0.4 s, {paced:.0f} in the 2 s after")
     address = page.evaluate("location.search")
     _, keys_after, at_after = course_of(address[1:])
     checks.check(keys_after == keys and at_after > at, f"link, {name}: the address follows the show",
                  address)
+    if save_gif:
+        browser.send("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
+        press_tool(page, "Save GIF")
+        gif = page.wait(lambda r: r.get("saved", {}).get("gif"), "the GIF")["saved"]["gif"]
+        checks.check(gif["first"] == at, f"link, {name}: the GIF starts at the link's at", json.dumps(gif))
+        check_gif(checks, capture, work, downloads, scene, keys, gif, f"link, {name}")
     page.close()
 
 
@@ -200,15 +221,9 @@ def check_live(checks, browser, site, capture, work, downloads, figures, touch):
     saved = png_file_rgb(os.path.join(downloads, picture["name"])) if wait_file(downloads, picture["name"]) else b""
     checks.check(saved == expected, f"live, {how}: the saved picture is the capture's PNG of frame {frame} at scale 4",
                  f"{len(saved)} bytes against {len(expected)}")
-    data = wait_file(downloads, gif["name"])
-    frames, delays = gif_frames(data)
-    reference = capture_rgb(capture, work, scene, keys, gif["first"], gif["last"])
-    wrong = [gif["first"] + i for i, (a, b) in enumerate(zip(frames, reference)) if a != b]
-    checks.check(len(frames) == len(reference) and not wrong and set(delays) == {4},
-                 f"live, {how}: every frame of the GIF ({gif['first']} to {gif['last']}) is the capture's, 40 ms each",
-                 f"{len(frames)} frames against {len(reference)}, differing {wrong[:5]}, delays {sorted(set(delays))}")
+    size = check_gif(checks, capture, work, downloads, scene, keys, gif, f"live, {how}")
     if not touch:
-        figures["gif"] = (gif["frames"], gif["ms"], len(data))
+        figures["gif"] = (gif["frames"], gif["ms"], size)
 
     # The address made live replays to the capture's picture at its at.
     page = browser.open(site.base + "?" + query)
@@ -249,8 +264,8 @@ def main():
         browser = Browser(options.chromium, os.path.join(work, "profile"))
         try:
             check_refused(checks, browser, site)
-            for name, query in LINKS:
-                check_replay(checks, browser, site, options.capture, work, name, query, replays)
+            for link in LINKS:
+                check_replay(checks, browser, site, options.capture, work, downloads, link, replays)
             check_live(checks, browser, site, options.capture, work, downloads, figures, touch=False)
             check_live(checks, browser, site, options.capture, work, downloads, figures, touch=True)
         except (RuntimeError, OSError, subprocess.CalledProcessError, ValueError, KeyError) as error:
