@@ -30,7 +30,7 @@ FULL_STAGES=(
 configure_build
 jobs=$(nproc)
 cmake --build "$BUILD_DIR" -j"$jobs" >/dev/null
-ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error -j"$jobs"
+ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error --no-label-summary -j"$jobs"
 [ "$full" = 1 ] || exit 0
 
 failed=()
