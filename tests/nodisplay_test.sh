@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The show programs with no display to reach: one line and status 1 at once, unless
-# the user asked for a driver. Arguments: the windowed and the full-screen program.
+# the user asked for a driver; --help and --version answer without opening one.
+# Arguments: the windowed and the full-screen program, the key help the build made
+# from the key table.
 set -u
 windowed=$1
 fullscreen=$2
+keyhelp=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 chmod 700 "$scratch"
@@ -27,6 +30,41 @@ unset_line="velk7130: cannot start: no display (DISPLAY and WAYLAND_DISPLAY are 
 for program in "$windowed" "$fullscreen"; do
   expect_refusal "$program" "$unset_line"
   expect_refusal "$program" "$unset_line" DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER=
+  # XDG_RUNTIME_DIR not a path: SDL's guess at a Wayland display stays quiet.
+  expect_refusal "$program" "$unset_line" XDG_RUNTIME_DIR=
+done
+
+# --help and --version: status 0, the answer on standard output and nothing else, with
+# no display and with one named that cannot be reached (so none was opened). The
+# help holds every line of the key table's help and the variables the program reads;
+# an argument of a desktop launcher is no option and changes nothing.
+for program in "$windowed" "$fullscreen"; do
+  name=$(basename "$program")
+  for display in "" :7130; do
+    env -u DISPLAY -u WAYLAND_DISPLAY ${display:+DISPLAY=$display} SDL_AUDIODRIVER=dummy \
+      timeout 10 "$program" --help >"$scratch/out" 2>"$scratch/err"
+    status=$?
+    [ $status -eq 0 ] || fail "$name --help (DISPLAY=$display): status $status: $(cat "$scratch/err")"
+    [ ! -s "$scratch/err" ] || fail "$name --help (DISPLAY=$display): stderr was: $(cat "$scratch/err")"
+    head -n 1 "$scratch/out" | grep -q "^Usage: $name " || fail "$name --help: no usage line"
+    while IFS= read -r line; do
+      grep -qxF -- "$line" "$scratch/out" || fail "$name --help lacks the key help line: $line"
+    done <"$keyhelp"
+    for variable in SDL_VIDEODRIVER SDL_AUDIODRIVER SDL12COMPAT_WINDOW_SCALING; do
+      grep -q "$variable" "$scratch/out" || fail "$name --help does not name $variable"
+    done
+    env -u DISPLAY -u WAYLAND_DISPLAY ${display:+DISPLAY=$display} \
+      timeout 10 "$program" --version >"$scratch/out" 2>"$scratch/err"
+    status=$?
+    [ $status -eq 0 ] && [ ! -s "$scratch/err" ] &&
+      grep -qx "velk7130w\? [0-9]*\.[0-9]*\.[0-9]*" "$scratch/out" ||
+      fail "$name --version (DISPLAY=$display): status $status, said: $(cat "$scratch/out" "$scratch/err")"
+  done
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$scratch" \
+    SDL_AUDIODRIVER=dummy timeout 10 "$program" --fullscreen /tmp/a.png >/dev/null 2>"$scratch/err"
+  status=$?
+  [ $status -eq 1 ] && [ "$(cat "$scratch/err")" = "$unset_line" ] ||
+    fail "$name with a launcher's arguments: status $status, said: $(cat "$scratch/err")"
 done
 expect_refusal "$windowed" \
   "velk7130: cannot start: no display (cannot reach DISPLAY=:7130, WAYLAND_DISPLAY=)" DISPLAY=:7130

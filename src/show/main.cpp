@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include "show/builtin.h"
 #include "show/cycle.h"
 #include "show/demo.h"
 #include "platform/sdldpy.h"
@@ -19,8 +20,13 @@
 #ifndef VELK_FULL_SCREEN
 #define VELK_FULL_SCREEN 0
 #endif
+#ifndef VELK_VERSION
+#define VELK_VERSION "unknown"
+#endif
 
 namespace {
+
+constexpr const char* programName = VELK_FULL_SCREEN != 0 ? "velk7130" : "velk7130w";
 
 // Set once start-up is done and the first key poll is near: from then on a quit
 // signal is a quit request, before it the signal's own action ends the process.
@@ -92,9 +98,40 @@ extern "C" int SDL_main(int, char**) {
   DemoRun(DemoScene::Words);
 }
 
+// --help: what the program does, its keys (the key table's help) and the environment
+// variables it honours, for a reader who has not started it yet.
+void printHelp() {
+  std::printf(
+      "Usage: %s [--help | --version]\n"
+      "Plays the show %s until a quit key; any other argument is ignored.\n\n"
+      "Keys (all others do nothing):\n%s\n"
+      "Environment:\n"
+      "  DISPLAY, WAYLAND_DISPLAY    the display to show on; with none to reach, the\n"
+      "                              program says so and exits 1\n"
+      "  SDL_VIDEODRIVER=NAME        SDL's video driver, used as asked (dummy too)\n"
+      "  SDL_AUDIODRIVER=NAME        SDL's sound driver (pulseaudio, alsa, dummy, ...)\n"
+      "  SDL12COMPAT_WINDOW_SCALING=N  the window N times as large, crisp (SDL 1.2 over\n"
+      "                              SDL 2)\n"
+      "  SDL12COMPAT_SCALE_METHOD=linear  smooth pixels where the picture is scaled\n",
+      programName, VELK_FULL_SCREEN != 0 ? "full screen" : "in a window", BUILTINKeyHelp);
+}
+
+// --help and --version as the first argument answer and exit, before SDL opens
+// anything; true when the argument was one of them.
+bool answered(const char* argument, int& status) {
+  if (std::strcmp(argument, "--help") == 0) printHelp();
+  else if (std::strcmp(argument, "--version") == 0) std::printf("%s " VELK_VERSION "\n", programName);
+  else return false;
+  status = std::fflush(stdout) == 0 ? 0 : 1;
+  if (status != 0) std::fputs("velk7130: cannot write to standard output\n", stderr);
+  return true;
+}
+
 // Does what SDL's start-up code does where the platform's SDL does not call
 // SDL_main itself.
 int main(int argc, char** argv) {
+  int status = 0;
+  if (argc > 1 && answered(argv[1], status)) return status;
   catchQuitSignals();
   // Crisp pixels when the 256 x 256 picture is scaled to a full screen, and letters
   // that follow the keyboard layout; the user's own settings win.
