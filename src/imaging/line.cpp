@@ -1,13 +1,12 @@
-// Lines: the plain walk, which every other form must match, and the dispatcher
-// that IMGLine and IMGLines go through to choose a form (imaging/line.h has the
-// table of which form draws which line).
+// Lines: the plain walk, which every other form must match, and IMGLine and
+// IMGLines, which draw the short lines inside from their offsets and hand every
+// other to LINEOther (imaging/line.h has the table of which form draws which line).
 
 #include "imaging/line.h"
 
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/simd.h"
 #include "imaging/img.h"
 
 namespace {
@@ -66,40 +65,12 @@ void walkLine(IMG* image, LINEWalk walk, bool xMajor, uint32_t color) {
   }
 }
 
-// The absolute value of a difference taken modulo 2^32.
-uint32_t magnitude(uint32_t difference) {
-  const auto sign = static_cast<uint32_t>(static_cast<int32_t>(difference) >> 31);
-  return (difference ^ sign) - sign;
-}
-
-// A line that is not short, not inside or ends on the last column or row: kept out
-// of IMGLine, so that the short lines inside pay for none of its registers.
-__attribute__((noinline)) void lineOther(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
-  const auto width = static_cast<uint32_t>(image->width);
-  const auto height = static_cast<uint32_t>(image->height);
-  const uint32_t adx = magnitude(static_cast<uint32_t>(x1) - static_cast<uint32_t>(x0));
-  const uint32_t ady = magnitude(static_cast<uint32_t>(y1) - static_cast<uint32_t>(y0));
-  const uint32_t steps = adx | ady;
-#if defined(VELK_SSE2)
-  if (steps < LINEShortSide && ((width | height) <= INT16_MAX) &&
-      ((static_cast<uint32_t>(x0) + LINEPairReach) | (static_cast<uint32_t>(y0) + LINEPairReach)) < 2 * LINEPairReach)
-    return LINEShortClipped(image, x0, y0, x1, y1, adx, ady, color);
-#endif
-  const bool inside = (static_cast<uint32_t>(x0) < width) & (static_cast<uint32_t>(x1) < width) &
-                      (static_cast<uint32_t>(y0) < height) & (static_cast<uint32_t>(y1) < height);
-  // Both ends inside and 8 to 15 steps: from two steps on every pixel lies
-  // between the ends (a one-step line can leave the image).
-  if (inside && steps >= LINEShortSide && steps < LINEMediumSide && width <= INT16_MAX)
-    return LINEMedium(image, static_cast<int32_t>(width), x0, y0, x1, y1, adx, ady, color);
-  if (inside && LINEInside(image, x0, y0, x1, y1, color)) return;
-  LINEPlain(image, x0, y0, x1, y1, color);
-}
-
 // Draws a line through the first form of the table that takes it. A line of at
 // most 7 steps each way whose ends lie left of the last column and above the last
-// row is drawn from its offsets here. Each bound test subtracts in 64 bits,
-// negative exactly when the value lies below the bound, so that the six tests are
-// one sign. Width and height are the image's, columns from LINEShortColumns.
+// row is drawn from its offsets here; any other goes to LINEOther. Each bound test
+// subtracts in 64 bits, negative exactly when the value lies below the bound, so
+// that the six tests are one sign. Width and height are the image's, columns from
+// LINEShortColumns.
 inline __attribute__((always_inline)) void line(IMG* image, uint32_t width, uint64_t columns, uint32_t height, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
   constexpr uint64_t cells = 2 * LINEShortSide - 1;
   const uint64_t cellX = static_cast<uint32_t>(x1) - static_cast<uint32_t>(x0) + (LINEShortSide - 1);
@@ -108,7 +79,7 @@ inline __attribute__((always_inline)) void line(IMG* image, uint32_t width, uint
   const uint64_t below = ((uint64_t{static_cast<uint32_t>(x0)} - columns) & (uint64_t{static_cast<uint32_t>(x1)} - columns) &
                           (uint64_t{static_cast<uint32_t>(y0)} - rows) & (uint64_t{static_cast<uint32_t>(y1)} - rows) &
                           (cellX - cells) & (cellY - cells));
-  if (static_cast<int64_t>(below) >= 0) return lineOther(image, x0, y0, x1, y1, color);
+  if (static_cast<int64_t>(below) >= 0) return LINEOther(image, x0, y0, x1, y1, color);
   const int32_t* offsets = LINEShortOffsets.offsets[cellX][cellY];
   uint32_t* start = image->pixels + static_cast<ptrdiff_t>(y0) * width + x0;
 #if defined(__GNUC__) && defined(__x86_64__)

@@ -3,8 +3,9 @@
 // axis of the larger difference (y when they tie), the other coordinate stepping
 // once the error, which starts at half the larger difference, runs out; so the
 // pixels depend on the direction. LINEPlain draws that walk and nothing else.
-// Every other form stores exactly its pixels, faster, for the lines it takes; the
-// dispatcher (line.cpp) tries them from the top:
+// Every other form stores exactly its pixels, faster, for the lines it takes; they
+// are tried from the top, the first in IMGLine and IMGLines (line.cpp), the others
+// in LINEOther (line_sse2.cpp, beside the forms, so that they are built into it):
 //
 //   line (steps: differences)             form (line_sse2.cpp)        why
 //   both ends left of the last column     the image width's offsets,  most of the show's lines:
@@ -20,7 +21,9 @@
 //
 // A one-step line along an axis also steps across it, so it may leave the image
 // from the last column or row: that is why the offsets take only ends left of
-// and above those, and the medium and reciprocal forms only two steps or more.
+// and above those, and the reciprocal forms only two steps or more. The forms
+// built on 16-bit pairs (the clipped short, the medium and the four-pixel ones)
+// take only rows, and for the clipped one columns, of at most 32767 pixels.
 #pragma once
 
 #include <cstdint>
@@ -52,8 +55,9 @@ inline void LINEStep(LINEWalk& walk) {
 }
 
 // Draws the line by the plain walk alone, after the trivial rejection of a line
-// with both ends beyond one edge; the image has pixels.
-void LINEPlain(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color);
+// with both ends beyond one edge; the image has pixels. Cold: the forms of the
+// table take most lines, and their callers keep its path out of their way.
+[[gnu::cold]] void LINEPlain(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color);
 
 // The short walks (up to 7 steps each way) as offsets into rows of one width, by
 // dx + 7 and dy + 7 (the second index runs to 15 so that the first one scales by
@@ -68,8 +72,8 @@ struct LINEOffsets {
 extern LINEOffsets LINEShortOffsets;
 // The widest rows whose offsets fit 32 bits, 7 rows and 7 pixels at most.
 constexpr uint32_t LINEWidestOffsets = uint32_t{1} << 28;
-// Makes LINEShortOffsets for rows of the width.
-void LINEBuildShortOffsets(uint32_t width);
+// Makes LINEShortOffsets for rows of the width; cold, as it runs once a width.
+[[gnu::cold]] void LINEBuildShortOffsets(uint32_t width);
 
 // The column that the ends of a line drawn from the offsets must lie left of: the
 // last one, or 0 (no line) where the offsets cannot serve the width. The offsets are
@@ -80,6 +84,11 @@ inline uint64_t LINEShortColumns(uint32_t width) {
   return uint64_t{width} - 1;
 }
 
+// Draws a line that the offsets do not take by the first of the table's other
+// forms that takes it, else by LINEPlain; the image has pixels.
+void LINEOther(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color);
+
+// The forms LINEOther chooses among, each alone, for the tests.
 // The longest medium walk, exclusive: lines of 8 to 15 steps each way.
 constexpr uint32_t LINEMediumSide = 16;
 // Draws a line adx and ady (both below LINEMediumSide) apart from its medium walk,

@@ -1,7 +1,10 @@
-// Lines: the fast forms of imaging/line.h's table. The step tables are made by the
-// walk's own step rule, so every form stores exactly the plain walk's pixels; the
-// tables and the loops drawn from them serve every build, the vector forms only
-// where foundation/simd.h allows SSE2 (the portable build takes their loops).
+// Lines: the fast forms of imaging/line.h's table, and LINEOther, which tries them
+// in the table's order. The step tables are made by the walk's own step rule, so
+// every form stores exactly the plain walk's pixels; the tables and the loops drawn
+// from them serve every build, the vector forms only where foundation/simd.h
+// allows SSE2 (the portable build takes their loops). Each form is built into
+// LINEOther, its one caller in the program (the LINE entry points that take a form
+// alone are for the tests, and the program leaves them out).
 
 #include <cstddef>
 #include <cstdint>
@@ -68,7 +71,7 @@ constexpr int32_t exactSteps = 8192;
 // floor(n / majorDiff) times, n = k minorDiff + majorDiff - error. The quotient
 // is n times the reciprocal rounded up, shifted; that overshoots n / majorDiff
 // by less than n / 2^40, which stays below 1 / majorDiff, so it is exact.
-void lineReciprocal(uint32_t* p, int32_t majorDiff, int32_t minorDiff, ptrdiff_t majorStride, ptrdiff_t minorStride, uint32_t color) {
+[[gnu::always_inline]] inline void lineReciprocal(uint32_t* p, int32_t majorDiff, int32_t minorDiff, ptrdiff_t majorStride, ptrdiff_t minorStride, uint32_t color) {
   const int32_t error = majorDiff >> 1;
   *p = color;
   const uint64_t reciprocal = ((uint64_t{1} << 40) + static_cast<uint64_t>(majorDiff) - 1) / static_cast<uint64_t>(majorDiff);
@@ -109,7 +112,7 @@ constexpr int32_t vectorSteps = 255;
 // pair (k, q) in 16-bit halves, so one multiply-add by (major stride, minor
 // stride) gives its offset; lanes past the end are held at the last pixel,
 // (majorDiff, minorDiff), and store it again.
-void lineFour(uint32_t* p, int32_t majorDiff, int32_t minorDiff, ptrdiff_t majorStride, ptrdiff_t minorStride, uint32_t color) {
+[[gnu::always_inline]] inline void lineFour(uint32_t* p, int32_t majorDiff, int32_t minorDiff, ptrdiff_t majorStride, ptrdiff_t minorStride, uint32_t color) {
   const uint32_t reciprocal = ((uint32_t{1} << 24) + static_cast<uint32_t>(majorDiff) - 1) / static_cast<uint32_t>(majorDiff);
   const uint32_t perStep = static_cast<uint32_t>(minorDiff) * reciprocal;
   const uint32_t n0 = static_cast<uint32_t>(majorDiff - (majorDiff >> 1)) * reciprocal;
@@ -130,24 +133,8 @@ void lineFour(uint32_t* p, int32_t majorDiff, int32_t minorDiff, ptrdiff_t major
 }
 #endif
 
-}  // namespace
-
-__attribute__((noinline, cold)) void LINEBuildShortOffsets(uint32_t width) {
-  constexpr auto reach = static_cast<int32_t>(shortSide) - 1;
-  for (int32_t dx = -reach; dx <= reach; ++dx) {
-    for (int32_t dy = -reach; dy <= reach; ++dy) {
-      const int16_t* steps = shortWalks[dx < 0 ? -dx : dx][dy < 0 ? -dy : dy].steps;
-      const int32_t stepX = dx < 0 ? -1 : 1;
-      const int32_t stepY = dy < 0 ? -static_cast<int32_t>(width) : static_cast<int32_t>(width);
-      int32_t* offsets = LINEShortOffsets.offsets[dx + reach][dy + reach];
-      for (uint32_t k = 0; k < shortSide; ++k) offsets[k] = steps[2 * k] * stepX + steps[2 * k + 1] * stepY;
-    }
-  }
-  LINEShortOffsets.width = width;
-}
-
 // Sixteen stores from the medium walk, four offsets a multiply-add with SSE2.
-void LINEMedium(IMG* image, int32_t row, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t adx, uint32_t ady, uint32_t color) {
+[[gnu::always_inline]] inline void drawMedium(IMG* image, int32_t row, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t adx, uint32_t ady, uint32_t color) {
   const int32_t stepX = x1 < x0 ? -1 : 1;
   const int32_t stepY = y1 < y0 ? -row : row;
   uint32_t* start = image->pixels + static_cast<ptrdiff_t>(y0) * row + x0;
@@ -164,7 +151,7 @@ void LINEMedium(IMG* image, int32_t row, int32_t x0, int32_t y0, int32_t x1, int
 // From two steps on the error starts at 1 or more, so the walk takes exactly
 // minorDiff minor steps: every pixel lies in the ends' box and is stored without a
 // bounds test. The differences of two inside coordinates fit 32 bits.
-bool LINEInside(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
+[[gnu::always_inline]] inline bool drawInside(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
   const int32_t dx = x1 - x0;
   const int32_t dy = y1 - y0;
   const int32_t adx = dx < 0 ? -dx : dx;
@@ -197,7 +184,7 @@ bool LINEInside(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint
 // outside store the run's first pixel again. The trivial rejection comes first: it
 // passes over the lines wholly beyond an edge at once, and drops the one-step line
 // along an axis that would step in from column or row -1.
-void LINEShortClipped(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t adx, uint32_t ady, uint32_t color) {
+[[gnu::always_inline]] inline void drawShortClipped(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t adx, uint32_t ady, uint32_t color) {
   const int32_t width = image->width;
   const int32_t height = image->height;
   const __m128i sign = pair(x1 < x0 ? -1 : 0, y1 < y0 ? -1 : 0);
@@ -225,5 +212,66 @@ void LINEShortClipped(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1
     const __m128i offsets = _mm_or_si128(_mm_and_si128(in[half], index[half]), _mm_andnot_si128(in[half], first));
     storeFour(pixels, offsets, color);
   }
+}
+#endif
+
+// The absolute value of a difference taken modulo 2^32.
+uint32_t magnitude(uint32_t difference) {
+  const auto sign = static_cast<uint32_t>(static_cast<int32_t>(difference) >> 31);
+  return (difference ^ sign) - sign;
+}
+
+}  // namespace
+
+__attribute__((noinline, cold)) void LINEBuildShortOffsets(uint32_t width) {
+  constexpr auto reach = static_cast<int32_t>(shortSide) - 1;
+  for (int32_t dx = -reach; dx <= reach; ++dx) {
+    for (int32_t dy = -reach; dy <= reach; ++dy) {
+      const int16_t* steps = shortWalks[dx < 0 ? -dx : dx][dy < 0 ? -dy : dy].steps;
+      const int32_t stepX = dx < 0 ? -1 : 1;
+      const int32_t stepY = dy < 0 ? -static_cast<int32_t>(width) : static_cast<int32_t>(width);
+      int32_t* offsets = LINEShortOffsets.offsets[dx + reach][dy + reach];
+      for (uint32_t k = 0; k < shortSide; ++k) offsets[k] = steps[2 * k] * stepX + steps[2 * k + 1] * stepY;
+    }
+  }
+  LINEShortOffsets.width = width;
+}
+
+// Rows two to six of the table in order, then LINEPlain. Kept out of IMGLine, so
+// that the short lines inside pay for none of its registers, and beside the forms
+// it chooses among, so that the compiler builds them into it.
+__attribute__((noinline)) void LINEOther(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
+  const auto width = static_cast<uint32_t>(image->width);
+  const auto height = static_cast<uint32_t>(image->height);
+  const uint32_t adx = magnitude(static_cast<uint32_t>(x1) - static_cast<uint32_t>(x0));
+  const uint32_t ady = magnitude(static_cast<uint32_t>(y1) - static_cast<uint32_t>(y0));
+  const uint32_t steps = adx | ady;
+#if defined(VELK_SSE2)
+  if (steps < LINEShortSide && ((width | height) <= INT16_MAX) &&
+      ((static_cast<uint32_t>(x0) + LINEPairReach) | (static_cast<uint32_t>(y0) + LINEPairReach)) < 2 * LINEPairReach)
+    return drawShortClipped(image, x0, y0, x1, y1, adx, ady, color);
+#endif
+  const bool inside = (static_cast<uint32_t>(x0) < width) & (static_cast<uint32_t>(x1) < width) &
+                      (static_cast<uint32_t>(y0) < height) & (static_cast<uint32_t>(y1) < height);
+  // Both ends inside and 8 to 15 steps: from two steps on every pixel lies
+  // between the ends (a one-step line can leave the image).
+  if (inside && steps >= LINEShortSide && steps < LINEMediumSide && width <= INT16_MAX)
+    return drawMedium(image, static_cast<int32_t>(width), x0, y0, x1, y1, adx, ady, color);
+  if (inside && drawInside(image, x0, y0, x1, y1, color)) return;
+  LINEPlain(image, x0, y0, x1, y1, color);
+}
+
+// Each form alone, as LINEOther would take it.
+void LINEMedium(IMG* image, int32_t row, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t adx, uint32_t ady, uint32_t color) {
+  drawMedium(image, row, x0, y0, x1, y1, adx, ady, color);
+}
+
+bool LINEInside(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
+  return drawInside(image, x0, y0, x1, y1, color);
+}
+
+#if defined(VELK_SSE2)
+void LINEShortClipped(IMG* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t adx, uint32_t ady, uint32_t color) {
+  drawShortClipped(image, x0, y0, x1, y1, adx, ady, color);
 }
 #endif
