@@ -82,8 +82,13 @@ extern "C" void SDL_Delay(Uint32 ms) {
     if (ms == 0) return;
     webTimePasses(virtualNow, virtualNow + ms);
     virtualNow += ms;
-    if (webHeld()) webWaitLive();
-    if (emscripten_get_now() - lastYield >= yieldInterval) yieldNow();
+    // A wait for the page is a return to the browser too, so no yield follows it.
+    if (webHeld()) {
+      webWaitLive();
+      lastYield = emscripten_get_now();
+    } else if (emscripten_get_now() - lastYield >= yieldInterval) {
+      yieldNow();
+    }
     return;
   }
   sleptSinceShown = true;
