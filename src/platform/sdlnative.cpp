@@ -54,6 +54,20 @@ void* alsa = nullptr;  // the sound library, held from its first use
 // Prints nothing: the Wayland library's log handler when no Wayland display is named.
 void silentLog(const char*, va_list) {}
 
+// The SDL 1.2 implementation over SDL 2 scales the picture to fit the screen by any
+// factor, which leaves some rows and columns of pixels wider than others; scaled by
+// the largest whole number that fits, every pixel shows as the same square.
+void scaleByWholeNumbers() {
+  void* sdl2 = loaded("libSDL2-2.0.so.0");
+  if (sdl2 == nullptr) return;
+  auto window = lookUp<void* (*)()>(RTLD_DEFAULT, "SDL12COMPAT_GetWindow");
+  auto renderer = lookUp<void* (*)(void*)>(sdl2, "SDL_GetRenderer");
+  auto wholeNumbers = lookUp<int (*)(void*, int)>(sdl2, "SDL_RenderSetIntegerScale");
+  dlclose(sdl2);  // the SDL 1.2 library's own reference keeps it loaded
+  if (window == nullptr || renderer == nullptr || wholeNumbers == nullptr) return;
+  if (void* drawing = renderer(window())) wholeNumbers(drawing, 1);
+}
+
 }  // namespace
 
 void SDLNATIVECatchLostDisplay() {
@@ -69,12 +83,14 @@ void SDLNATIVECatchLostDisplay() {
   dlclose(xlib);  // SDL's own reference keeps the library loaded
 }
 
+
 // A window manager holds the root window's substructure redirect, and it answers
 // SDL's request for full screen. Without one the window keeps the size it was made
 // with while SDL lays out the screen's size, so only a strip of the picture shows.
 // SDL 1.2's own X11 driver makes a full-screen window of its own (fswindow) and
 // needs nothing.
 void SDLNATIVEFillScreen() {
+  scaleByWholeNumbers();
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11 || info.info.x11.fswindow != 0) return;

@@ -9,8 +9,8 @@
 // program, when SDL's X11 driver has loaded Xlib; calling it again changes nothing.
 void SDLNATIVECatchLostDisplay();
 // Makes SDL's full-screen window cover the X screen when no window manager runs,
-// which is what would make it full screen; SDL then scales the picture into it,
-// centred.
+// which is what would make it full screen, and has SDL scale the picture into it by
+// the largest whole number that fits, centred.
 void SDLNATIVEFillScreen();
 // Turns the sound library's printing of its errors off (while SDL opens the audio
 // device) or back to its default.
