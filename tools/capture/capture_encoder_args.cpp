@@ -174,11 +174,12 @@ std::vector<std::string> ENCODERArguments(const ENCODERJOB& job) {
     if (style.best) {
       add(args, {"-c:v", "libx264", "-preset", "medium", "-tune", "animation", "-crf", "14"});
     } else {
-      // Measured for the show (docs/encoding.md): about as close to the frames as the
-      // medium preset, at half its time, with the deblocking that flat colour does
-      // not need turned off.
-      add(args, {"-c:v", "libx264", "-preset", "faster", "-tune", "animation", "-crf", "14",
-                 "-x264-params", "no-deblock=1:subme=6"});
+      // Measured on the show (docs/encoding.md): as close to the frames as the medium
+      // preset and as small, for two thirds of its work. Flat colour needs no
+      // deblocking; the finer sub-pixel search and fewer B-frames win back what the
+      // fast preset gives up.
+      add(args, {"-c:v", "libx264", "-preset", "veryfast", "-tune", "animation", "-crf", "14",
+                 "-x264-params", "no-deblock=1:subme=7:bframes=3"});
     }
     args.insert(args.end(), {"-threads", threads});
     // x264 writes its version and options into the stream as user data; without
@@ -191,6 +192,7 @@ std::vector<std::string> ENCODERArguments(const ENCODERJOB& job) {
     if (style.best) {
       add(args, {"-c:v", "libvpx-vp9", "-deadline", "good", "-cpu-used", "4"});
     } else {
+      // The fastest mode within 1 dB of the good one on the show, and half its size.
       add(args, {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "4"});
     }
     add(args, {"-row-mt", "1", "-tile-columns", "2", "-crf", "30", "-b:v", "0"});
