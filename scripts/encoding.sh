@@ -19,6 +19,7 @@
 # It takes about half an hour.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/usage.sh
 runs=3
 output=docs/encoding.md
 baseline=""
@@ -27,8 +28,8 @@ while [ $# -gt 0 ]; do
     --runs) runs="$2"; shift 2 ;;
     --output) output="$2"; shift 2 ;;
     --baseline) baseline="$(realpath "$2")"; shift 2 ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "encoding: unknown option '$1' (see --help)" >&2; exit 2 ;;
+    -h|--help) script_help ;;
+    *) script_refuse "$1" ;;
   esac
 done
 source scripts/deps.sh
