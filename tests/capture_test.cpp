@@ -1,35 +1,21 @@
 // End-to-end runs of velk7130-capture as a subprocess: how the show ends, what the
-// key script does, and the files it writes or refuses to write.
+// key script does, and the files it writes.
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <sys/wait.h>
-
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "scratch.h"
+#include "capture_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct RunResult {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-using fixtures::readFile;
+using namespace capturetest;
 
 // What the hidden --stats option prints at the end of a run.
 struct Stats {
@@ -47,49 +33,6 @@ Stats parseStats(const std::string& out) {
   EXPECT_EQ(n, 5) << "stats line: " << out;
   return stats;
 }
-
-// A fresh directory per test; the capture runs inside it.
-class Capture : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_FALSE(dir.empty()); }
-
-  // Runs the capture with the arguments (and environment assignments) in the directory.
-  RunResult run(const std::string& args, const std::string& env = "") const {
-    const std::string command = "cd '" + dir.string() + "' && " + env + " '" VELK_CAPTURE "' " +
-                                args + " >out.txt 2>err.txt </dev/null";
-    const int raw = std::system(command.c_str());
-    RunResult result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir / "out.txt"),
-                     readFile(dir / "err.txt")};
-    fs::remove(dir / "out.txt");
-    fs::remove(dir / "err.txt");
-    return result;
-  }
-
-  // Every file the run left in the directory, by name.
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-      names.push_back(fs::relative(entry.path(), dir).string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  // Writes an executable ffmpeg into bin/ with the shell body; returns the PATH to use.
-  std::string fakeEncoder(const std::string& body) const {
-    fs::create_directory(dir / "bin");
-    const fs::path script = dir / "bin" / "ffmpeg";
-    // It lists the encoders the capture checks for before a run.
-    std::ofstream(script) << "#!/bin/sh\nfor last; do :; done\nout=\"${last#file:}\"\n"
-                          << "[ \"$last\" = -encoders ] && { echo ' V..... libx264 H.264'; "
-                             "echo ' A..... aac AAC'; exit 0; }\n" << body;
-    fs::permissions(script, fs::perms::owner_all);
-    return "PATH='" + (dir / "bin").string() + ":/usr/bin:/bin'";
-  }
-
-  fixtures::ScratchDir scratch{"capture"};
-  fs::path dir = scratch.path;
-};
 
 TEST_F(Capture, ShowEndsThroughItsQuitPathWithThirtyTwoFadeSteps) {
   // Every run shows the start-up fade (32), its frames, then the quit fade (32).
@@ -168,16 +111,6 @@ TEST_F(Capture, KeysWithoutACommandChangeNothing) {
   EXPECT_TRUE(plain == readFile(dir / "keyed.y4m"));
   EXPECT_TRUE(readFile(dir / "plain.wav") == readFile(dir / "keyed.wav"));
   EXPECT_FALSE(plain == readFile(dir / "glow.y4m")) << "a key with a command does show";
-}
-
-uint32_t little32(const std::string& bytes, size_t at) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | uint8_t(bytes[at + size_t(i)]);
-  return value;
-}
-
-uint16_t little16(const std::string& bytes, size_t at) {
-  return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
 }
 
 TEST_F(Capture, WavLastsExactlyAsLongAsTheCapture) {
@@ -277,18 +210,6 @@ TEST_F(Capture, ScaleEnlargesEverySampleByNearestNeighbour) {
   EXPECT_NE(small.find_first_not_of('\0'), std::string::npos) << "the frame is not empty";
 }
 
-// Width and height from a PNG file's header, 0 x 0 when it is not a PNG.
-std::pair<uint32_t, uint32_t> pngSize(const std::string& bytes) {
-  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
-  if (bytes.compare(12, 4, "IHDR") != 0) return {0, 0};
-  auto big = [&](size_t at) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < 4; ++i) v = v << 8 | uint8_t(bytes[at + i]);
-    return v;
-  };
-  return {big(16), big(20)};
-}
-
 TEST_F(Capture, PngFramesAreWrittenForTheChosenFrames) {
   const struct {
     const char* args;
@@ -313,101 +234,9 @@ TEST_F(Capture, PngFramesAreWrittenForTheChosenFrames) {
   }
 }
 
-TEST_F(Capture, BadArgumentsExitTwoAndLeaveNoFile) {
-  const std::string outputs = " --video v.y4m --wav a.wav --png shots --every 2";
-  const struct {
-    const char* args;
-    bool withOutputs;
-  } cases[] = {
-      {"", true},
-      {"--frames 0", true},
-      {"--frames 10 --seconds 1", true},
-      {"--seconds -1", true},
-      {"--frames 10 --rate 30", true},
-      {"--frames 10 --fps 60", true},
-      {"--frames 10 --scale 9", true},
-      {"--frames 10 --work -1", true},
-      {"--frames 10 --keys 3:h", true},
-      {"--frames 10 --keys 10:g", true},
-      {"--frames 10 --keys 3g", true},
-      {"--frames 10 --scene disco", true},
-      {"--frames 10 --bogus", true},
-      {"--frames 10 extra", true},
-      {"--frames 10 --video v.avi --wav a.wav", false},
-      {"--frames 10 --png shots --wav a.wav", false},
-      {"--frames 10 --every 2 --wav a.wav", false},
-      {"--frames 10 --png shots --every 2 --shots 1 --wav a.wav", false},
-      {"--frames 10 --png shots --shots 3,x --wav a.wav", false},
-      {"--frames 10 --png shots --shots 10 --wav a.wav", false},
-      {"--wav a.wav --frames", false},
-      // Numbers are digits only: no space, sign, base or exponent.
-      {"--frames ' 10'", true},
-      {"--frames +10", true},
-      {"--frames 0x10", true},
-      {"--seconds 0x1p2", true},
-      {"--seconds ' 1'", true},
-      {"--seconds +1", true},
-      {"--seconds 1e1", true},
-      {"--seconds inf", true},
-      {"--seconds .", true},
-      {"--frames 10 --every ' 2' --png shots --wav a.wav", false},
-      {"--frames 10 --keys +3:g", true},
-      {"--frames 10 --keys 3:g,", true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.args);
-    const RunResult result = run(std::string(c.args) + (c.withOutputs ? outputs : ""));
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-    EXPECT_EQ(entries(), std::vector<std::string>{});
-  }
-}
-
-TEST_F(Capture, OutputsNamingOneFileAreRefused) {
-  fs::create_directory(dir / "sub");
-  std::ofstream(dir / "kept.y4m") << "kept";
-  fs::create_hard_link(dir / "kept.y4m", dir / "hard.wav");
-  fs::create_symlink("same.y4m", dir / "link.wav");  // to a file not made yet
-  fs::create_directory_symlink("sub", dir / "alias");
-  const std::vector<std::string> before = entries();
-  const char* cases[] = {
-      "--video same.y4m --wav same.y4m",
-      "--video same.y4m --wav ./same.y4m",
-      "--video sub/../same.y4m --wav same.y4m",
-      "--video \"$PWD/same.y4m\" --wav same.y4m",
-      "--video same.y4m --wav link.wav",
-      "--video sub/a.y4m --wav alias/a.y4m",
-      "--video kept.y4m --wav hard.wav",
-      "--video same.y4m --png ./same.y4m --every 2",
-      "--png sub --every 2 --wav sub/frame-000004.png",
-      "--png . --every 2 --wav frame-000004.png",
-      // Standard output is out.txt here.
-      "--video - --wav /dev/stdout",
-      "--video - --wav out.txt",
-  };
-  for (const char* args : cases) {
-    SCOPED_TRACE(args);
-    const RunResult result = run(std::string("--frames 10 --quiet ") + args);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-    EXPECT_NE(result.err.find("same file"), std::string::npos) << result.err;
-    EXPECT_EQ(entries(), before);
-    EXPECT_EQ(readFile(dir / "kept.y4m"), "kept");
-  }
-}
-
-// The exit status of a shell command run in the directory, its error output in err.
-int shell(const fs::path& dir, const std::string& command, std::string& err) {
-  const std::string line = "cd '" + dir.string() + "' && { " + command + "; } 2>err.txt </dev/null";
-  const int raw = std::system(line.c_str());
-  err = readFile(dir / "err.txt");
-  fs::remove(dir / "err.txt");
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
 TEST_F(Capture, ListingsReachStandardOutputOrExitOne) {
   std::string err;
-  EXPECT_EQ(shell(dir, "'" VELK_CAPTURE "' --list-keys >keys.txt", err), 0) << err;
+  EXPECT_EQ(shell("'" VELK_CAPTURE "' --list-keys >keys.txt", err), 0) << err;
   const std::string keys = readFile(dir / "keys.txt");
   for (const char* line : {"escape quit\n", "g command\n", "f2 none\n", "quit quit\n"}) {
     EXPECT_NE(keys.find(line), std::string::npos) << line;
@@ -416,7 +245,7 @@ TEST_F(Capture, ListingsReachStandardOutputOrExitOne) {
   for (const char* option : {"--help", "--list-keys"}) {
     for (const char* target : {">/dev/full", ">&-"}) {
       SCOPED_TRACE(std::string(option) + " " + target);
-      EXPECT_EQ(shell(dir, std::string("'" VELK_CAPTURE "' ") + option + " " + target, err), 1);
+      EXPECT_EQ(shell(std::string("'" VELK_CAPTURE "' ") + option + " " + target, err), 1);
       EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
   }
@@ -445,89 +274,6 @@ TEST_F(Capture, PngDirectoryGetsItsMissingParentsAndMayBeLong) {
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
   EXPECT_EQ(entries(), std::vector<std::string>{});
-}
-
-TEST_F(Capture, QuitSignalFinishesTheFilesAtTheFrameReached) {
-  constexpr size_t frameBytes = 6 + 3 * 256 * 256;
-  const std::string header = "YUV4MPEG2 W256 H256 F25:1 Ip A1:1 C444 XCOLORRANGE=FULL\n";
-  const struct {
-    const char* name;
-    int status;
-  } cases[] = {{"INT", 130}, {"TERM", 143}, {"HUP", 129}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(dir / "shots");
-    std::string err;
-    const int status = shell(dir, "'" VELK_CAPTURE "' --frames 1000000 --quiet --video v.y4m "
-                             "--wav a.wav --png shots --every 50 & sleep 0.2; kill -" +
-                             std::string(c.name) + " $!; wait $!", err);
-    EXPECT_EQ(status, c.status);
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find(std::string("SIG") + c.name), std::string::npos) << err;
-    long long frames = 0;
-    const size_t at = err.find(" after ");
-    ASSERT_NE(at, std::string::npos) << err;
-    ASSERT_EQ(std::sscanf(err.c_str() + at, " after %lld of 1000000 frames", &frames), 1);
-    ASSERT_GT(frames, 0);
-    const auto n = size_t(frames);
-    // Whole frames, the sound of exactly as many, and every chosen PNG before them.
-    const std::string video = readFile(dir / "v.y4m");
-    EXPECT_EQ(video.size(), header.size() + n * frameBytes);
-    EXPECT_EQ(video.compare(0, header.size(), header), 0);
-    const std::string wav = readFile(dir / "a.wav");
-    ASSERT_EQ(wav.size(), 44 + n * 3528);
-    EXPECT_EQ(little32(wav, 4), 36 + n * 3528);
-    EXPECT_EQ(little32(wav, 40), n * 3528);
-    size_t shots = 0;
-    for (const auto& entry : fs::directory_iterator(dir / "shots")) {
-      ++shots;
-      EXPECT_EQ(pngSize(readFile(entry.path())), std::make_pair(256u, 256u));
-    }
-    EXPECT_EQ(shots, (n + 49) / 50);
-  }
-}
-
-TEST_F(Capture, Mp4NeedsAnEncoderOnPath) {
-  const RunResult result = run("--frames 10 --video v.mp4 --wav a.wav", "PATH=/nonexistent");
-  EXPECT_EQ(result.status, 2);
-  EXPECT_NE(result.err.find("ffmpeg"), std::string::npos) << result.err;
-  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-  EXPECT_EQ(entries(), std::vector<std::string>{});
-}
-
-TEST_F(Capture, Mp4FramesArePipedToTheEncoder) {
-  const std::string path = fakeEncoder("cat > \"$out\"\n");
-  const RunResult result = run("--frames 10 --scale 2 --quiet --video 'odd '\\''name.mp4'", path);
-  ASSERT_EQ(result.status, 0) << result.err;
-  // The show's own 256 x 256 frames: ffmpeg enlarges them.
-  EXPECT_EQ(fs::file_size(dir / "odd 'name.mp4"), 10u * 256 * 256 * 4);
-}
-
-TEST_F(Capture, FailedWriteExitsOneAndRemovesTheRunsFiles) {
-  const std::string path = fakeEncoder("cat > \"$out\"\nexit 1\n");
-  const struct {
-    const char* name;
-    std::string environment;
-    const char* args;
-    const char* failed;  // the output the message names
-  } cases[] = {
-      {"the encoder fails at the end", path, "--frames 40 --video v.mp4", "v.mp4"},
-      {"the file-size limit stops the video mid-run", "ulimit -f 200 &&",
-       "--frames 40 --video v.y4m", "v.y4m"},
-      // 344,108 bytes of sound are written while the show runs; the last 8,736 at exit.
-      {"the file-size limit stops the sound in the exit path", "ulimit -f 340 &&",
-       "--frames 100", "a.wav"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const RunResult result = run(std::string(c.args) + " --quiet --wav a.wav --png shots/x/y "
-                                 "--every 3", c.environment);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-    EXPECT_NE(result.err.find(std::string("cannot write ") + c.failed), std::string::npos)
-        << result.err;
-    EXPECT_EQ(entries(), (std::vector<std::string>{"bin", "bin/ffmpeg"}));
-  }
 }
 
 }  // namespace

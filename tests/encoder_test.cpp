@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "capture_container.h"
 #include "capture_encoder.h"
 #include "scratch.h"
 
@@ -183,7 +185,8 @@ TEST_F(CaptureRun, DashWritesTheY4mOrTheWavToStandardOutput) {
   const std::string sound = shell("'" VELK_CAPTURE "' --quiet" + args + " --wav - --video w.y4m");
   ASSERT_GT(video.size(), 1000u);
   EXPECT_TRUE(video == readFile(dir / "v.y4m"));
-  EXPECT_TRUE(sound == readFile(dir / "a.wav"));  // the header's lengths are known at once
+  // Standard output is a file here, which the header is written back to as to a.wav.
+  EXPECT_TRUE(sound == readFile(dir / "a.wav"));
   EXPECT_TRUE(readFile(dir / "b.wav") == readFile(dir / "a.wav"));
   // Both to standard output would mix them: refused before anything is written.
   const auto files = [this] {
@@ -234,6 +237,30 @@ TEST_F(EncodedCapture, WebmHasVp9AndOpusWhenFfmpegHasThem) {
   const std::string streams = probe("v.webm");
   EXPECT_NE(streams.find("codec_name=vp9"), std::string::npos) << streams;
   EXPECT_NE(streams.find("codec_name=opus"), std::string::npos) << streams;
+}
+
+TEST_F(EncodedCapture, AFileCutAnywhereIsNotWhole) {
+  const bool webm = ENCODERHas("libvpx-vp9") && ENCODERHas("libopus");
+  const struct {
+    const char* name;
+    VideoKind kind;
+  } cases[] = {{"v.mp4", VideoKind::MP4}, {"v.gif", VideoKind::GIF}, {"v.webm", VideoKind::WebM}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.kind == VideoKind::WebM && !webm) continue;
+    ASSERT_TRUE(capture(std::string("--frames 20 --video ") + c.name));
+    const fs::path whole = dir / c.name;
+    EXPECT_EQ(CONTAINERCheck(c.kind, whole.c_str()), nullptr);
+    const std::string bytes = readFile(whole);
+    // Cut inside the header, the middle and the last structure, and one byte short.
+    for (const size_t length : {size_t(10), size_t(100), bytes.size() / 2, bytes.size() - 1}) {
+      SCOPED_TRACE(length);
+      const fs::path cut = dir / (std::to_string(length) + c.name);
+      std::ofstream(cut, std::ios::binary) << bytes.substr(0, length);
+      EXPECT_NE(CONTAINERCheck(c.kind, cut.c_str()), nullptr);
+    }
+  }
+  EXPECT_NE(CONTAINERCheck(VideoKind::MP4, (dir / "none.mp4").c_str()), nullptr);
 }
 
 }  // namespace

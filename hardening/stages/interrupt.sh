@@ -11,7 +11,9 @@ stage_interrupt() {
     local pick=$((RANDOM % 3)) delay
     delay=$(printf '0.%03d' $((100 + RANDOM % 900)))
     rm -rf "$dir" && mkdir -p "$dir" || return 1
-    (cd "$dir" && exec "$out/asan/velk7130-capture" --frames 1000000 --quiet --video v.y4m \
+    # env: a background command of a shell without job control has SIGINT ignored,
+    # which the capture keeps.
+    (cd "$dir" && exec env --default-signal "$out/asan/velk7130-capture" --frames 1000000 --quiet --video v.y4m \
       --wav a.wav --png shots --every 25 2>err.txt) &
     local capture=$! status=0
     sleep "$delay"

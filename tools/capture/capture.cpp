@@ -19,6 +19,8 @@
 #include "capture_options.h"
 #include "capture_output.h"
 #include "capture_run.h"
+#include "capture_signals.h"
+#include "outfile.h"
 #include "show/cycle.h"
 #include "show/demo.h"
 #include "platform/fps.h"
@@ -28,26 +30,14 @@ Capture capture{};
 
 namespace {
 
-volatile sig_atomic_t stopSignal = 0;  // the quit signal received, 0 for none
-
-// The name of a quit signal.
-const char* signalName(int signal) {
-  switch (signal) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-  }
-  return "a signal";
-}
-
 // Ends the capture at the frame reached when a quit signal came: the files hold the
 // frames taken so far, whole, and the sound of as many frames.
 [[noreturn]] void stopAtSignal() {
-  const int signal = stopSignal;
+  const int signal = OUTFILEQuit;
   CaptureFinishOutputs();
   if (capture.progress) std::fputc('\n', stderr);
   std::fprintf(stderr, "%s: stopped by %s after %lld of %lld frames; the files hold those "
-               "frames\n", CaptureProgram, signalName(signal),
+               "frames\n", CaptureProgram, CaptureSignalName(signal),
                static_cast<long long>(capture.next), static_cast<long long>(capture.plan.frames));
   std::exit(128 + signal);
 }
@@ -55,7 +45,7 @@ const char* signalName(int signal) {
 // Before the clock moves on, every output frame due before the new time holds the
 // picture shown last; a quit signal ends the capture here, between two frames.
 void onTime(uint32_t, uint32_t to, void*) {
-  if (stopSignal != 0 && !capture.closing) stopAtSignal();
+  if (OUTFILEQuit != 0 && !capture.closing) stopAtSignal();
   CaptureTakeFramesUntil(to, false);
   CaptureReportProgress(false);
 }
@@ -105,8 +95,13 @@ void onExit(int status, void*) {
   }
 }
 
-// Notes a quit signal; the capture stops at the next move of the clock.
-void onSignal(int signal) { stopSignal = signal; }
+// Ends a capture that a quit signal stopped before its first frame: no file yet.
+void stopBeforeStart() {
+  if (OUTFILEQuit == 0) return;
+  std::fprintf(stderr, "%s: stopped by %s before the first frame\n", CaptureProgram,
+               CaptureSignalName(OUTFILEQuit));
+  std::exit(128 + OUTFILEQuit);
+}
 
 // An exception nothing caught (memory ran out in the run's own bookkeeping): one
 // line naming it, no files, status 1.
@@ -125,15 +120,6 @@ void onSignal(int signal) { stopSignal = signal; }
   _exit(1);
 }
 
-// Catches the quit signals; system calls they interrupt carry on.
-void catchQuitSignals() {
-  struct sigaction action {};
-  action.sa_handler = onSignal;
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-}
-
 // Queues the script's keys and the closing Escape at their virtual times.
 void queueKeys() {
   const CapturePlan& plan = capture.plan;
@@ -146,9 +132,12 @@ void queueKeys() {
 // Checks the options, opens the outputs, scripts the end and runs the show, which
 // leaves through its own quit path and the exit handler.
 int main(int argc, char** argv) {
+  CaptureHoldStandardDescriptors();
+  CaptureCatchQuitSignals();  // a quit during the checks (which ask ffmpeg) is kept
   std::set_terminate(onTerminate);  // memory can run out while the options are read
   capture.options = CaptureParseOptions(argc, argv);
   capture.plan = CaptureCheckOptions(capture.options);
+  stopBeforeStart();
   CapturePlanGif();  // before anything is opened; its passes' children return here too
   SDL_Init(SDL_INIT_NOPARACHUTE);
   std::atexit(SDL_Quit);
@@ -157,7 +146,7 @@ int main(int argc, char** argv) {
   signal(SIGXFSZ, SIG_IGN);
   on_exit(onExit, nullptr);  // registered after SDL_Quit, so it runs before it
   DemoProgram = CaptureProgram;
-  catchQuitSignals();
+  stopBeforeStart();
   CaptureOpenOutputs();
 
   capture.progress = !capture.options.quiet && isatty(STDERR_FILENO);

@@ -12,41 +12,51 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
-extern char** environ;
+#include "outfile.h"
 
 namespace {
 
 constexpr int heldFrames = 16;            // at most this many frames wait for sound
-constexpr int stallMilliseconds = 300000;  // ffmpeg reading nothing this long has hung
+constexpr int waitSliceMilliseconds = 100;  // between two looks at a blocked ffmpeg
+constexpr int listingSeconds = 10;  // for `ffmpeg -encoders` to answer
 constexpr int soundPipeBytes = 1 << 20;   // about 12 s of sound in flight
 constexpr uint64_t soundRate = 44100;
 constexpr uint64_t soundFrameBytes = 2;   // mono, 16 bits
 
-// Writes everything or fails; waits while the pipe is full, but not for ever.
-bool writeAll(int fd, const void* data, size_t length) {
+// Writes everything or fails; waits while the pipe is full, as long as ffmpeg is
+// alive and making progress (a quit signal shortens that wait to a moment).
+bool writeAll(CHILD* child, int fd, const void* data, size_t length) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   while (length > 0) {
     const ssize_t written = write(fd, bytes, length);
     if (written > 0) {
       bytes += written;
       length -= size_t(written);
+      CHILDProgressed(child);
       continue;
     }
     if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EPIPE) {
+      // ffmpeg closed its input: how it ended is the reason.
+      if (CHILDReap(child)) CHILDSetFailure("ffmpeg ended before it had read everything");
+      errno = 0;
+      return false;
+    }
     if (written < 0 && errno != EAGAIN) return false;
     pollfd wait{fd, POLLOUT, 0};
-    const int ready = poll(&wait, 1, stallMilliseconds);
-    if (ready == 0) errno = ETIMEDOUT;
-    if (ready <= 0 && errno != EINTR) return false;
+    poll(&wait, 1, waitSliceMilliseconds);
+    if (!CHILDWorking(child)) {
+      errno = 0;  // the reason is the child's
+      return false;
+    }
   }
   return true;
 }
@@ -69,49 +79,6 @@ bool makePipe(int ends[2]) {
   return false;
 }
 
-// Starts ffmpeg with the arguments; `input` becomes its standard input, `sound` (when
-// not -1) its descriptor 3, standard output goes to standard error, and no other
-// descriptor of the capture is passed on. ffmpeg gets its own process group, so
-// that a Ctrl-C reaches the capture alone, which then ends the files in order.
-bool spawn(const std::vector<std::string>& args, int input, int sound, int output,
-           pid_t* pid) {
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  if (posix_spawn_file_actions_init(&actions) != 0) return false;
-  if (posix_spawnattr_init(&attributes) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return false;
-  }
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);  // the capture ignores these; ffmpeg should not
-  sigaddset(&defaults, SIGXFSZ);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-  posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-  if (sound >= 0) posix_spawn_file_actions_adddup2(&actions, sound, EncoderSoundDescriptor);
-  posix_spawn_file_actions_addclosefrom_np(&actions, EncoderSoundDescriptor + 1);
-  const int status = posix_spawnp(pid, "ffmpeg", &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (status != 0) errno = status;
-  return status == 0;
-}
-
-// Waits for ffmpeg; true when it exited with status 0.
-bool reap(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Closes a descriptor once.
 void closeOnce(int* fd) {
   if (*fd >= 0) close(*fd);
@@ -122,7 +89,7 @@ void closeOnce(int* fd) {
 bool sendFrame(ENCODER* encoder, const uint32_t* pixels) {
   ENCODERFillRaw(pixels, encoder->picture, encoder->raw);
   ++encoder->framesWritten;
-  return writeAll(encoder->frames, encoder->raw, encoder->rawBytes);
+  return writeAll(&encoder->child, encoder->frames, encoder->raw, encoder->rawBytes);
 }
 
 // The held picture `index` places after the oldest.
@@ -156,26 +123,60 @@ void freeEncoder(ENCODER** encoder) {
   *encoder = nullptr;
 }
 
+// Reads what `ffmpeg -encoders` lists; false with the reason set when it fails, hangs
+// or a quit signal comes.
+bool listEncoders(std::string* listing) {
+  int ends[2];
+  if (!makePipe(ends)) {
+    CHILDSetFailure("cannot make a pipe: %s", std::strerror(errno));
+    return false;
+  }
+  const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  CHILD child;
+  const bool started =
+      null >= 0 && CHILDStart(&child, {"ffmpeg", "-hide_banner", "-loglevel", "error", "-encoders"},
+                              null, -1, 0, ends[1]);
+  const int error = errno;
+  if (null >= 0) close(null);
+  close(ends[1]);
+  if (!started) {
+    close(ends[0]);
+    CHILDSetFailure("cannot start ffmpeg: %s", std::strerror(error));
+    return false;
+  }
+  fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(listingSeconds);
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = read(ends[0], chunk, sizeof chunk);
+    if (got > 0) {
+      listing->append(chunk, size_t(got));
+      continue;
+    }
+    if (got == 0 || (errno != EAGAIN && errno != EINTR)) break;
+    if (OUTFILEQuit != 0 || std::chrono::steady_clock::now() >= deadline) {
+      close(ends[0]);
+      CHILDKill(&child);
+      CHILDSetFailure("ffmpeg -encoders gave no answer within %d s", listingSeconds);
+      return false;
+    }
+    pollfd wait{ends[0], POLLIN, 0};
+    poll(&wait, 1, waitSliceMilliseconds);
+  }
+  close(ends[0]);
+  return CHILDReap(&child);
+}
+
 }  // namespace
 
 bool ENCODERHas(const char* encoder) {
-  int ends[2];
-  if (!makePipe(ends)) return false;
-  const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  pid_t pid = 0;
-  const bool started =
-      null >= 0 && spawn({"ffmpeg", "-hide_banner", "-loglevel", "error", "-encoders"}, null, -1,
-                         ends[1], &pid);
-  if (null >= 0) close(null);
-  close(ends[1]);
-  std::string listing;
-  char chunk[4096];
-  ssize_t got = 0;
-  while (started && ((got = read(ends[0], chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR))) {
-    if (got > 0) listing.append(chunk, size_t(got));
+  static std::string listing;
+  static bool listed = false;
+  if (!listed) {
+    // A quit signal during the question stops the capture right after its checks.
+    if (!listEncoders(&listing)) return OUTFILEQuit != 0;
+    listed = true;
   }
-  close(ends[0]);
-  if (!started || !reap(pid)) return false;
   return listing.find(std::string(" ") + encoder + " ") != std::string::npos;
 }
 
@@ -198,7 +199,8 @@ ENCODER* ENCODERStart(const ENCODERJOB& job) {
   bool ok = encoder->raw != nullptr && (!sound || encoder->held != nullptr) && makePipe(frames) &&
             (!sound || makePipe(soundPipe));
   if (ok && sound) fcntl(soundPipe[1], F_SETPIPE_SZ, soundPipeBytes);  // larger if allowed
-  ok = ok && spawn(ENCODERArguments(job), frames[0], soundPipe[0], STDERR_FILENO, &encoder->pid);
+  ok = ok && CHILDStart(&encoder->child, ENCODERArguments(job), frames[0], soundPipe[0],
+                        EncoderSoundDescriptor, STDERR_FILENO);
   const int failure = errno;
   for (int fd : {frames[0], soundPipe[0]}) {
     if (fd >= 0) close(fd);
@@ -231,7 +233,7 @@ bool ENCODERWriteFrame(ENCODER* encoder, const uint32_t* pixels) {
 
 bool ENCODERWriteSound(ENCODER* encoder, const uint8_t* bytes, uint64_t length) {
   if (encoder == nullptr || encoder->sound < 0 || bytes == nullptr) return false;
-  if (!writeAll(encoder->sound, bytes, size_t(length))) return false;
+  if (!writeAll(&encoder->child, encoder->sound, bytes, size_t(length))) return false;
   encoder->soundBytes += length;
   return sendReady(encoder);
 }
@@ -248,9 +250,10 @@ bool ENCODERFinish(ENCODER** encoder, uint64_t soundBytes) {
   while (ok && e->heldCount > 0) ok = sendOldest(e);
   closeOnce(&e->sound);
   closeOnce(&e->frames);
-  // A pipe ffmpeg closed early is ffmpeg's failure, which it has reported itself.
-  if (!ok && errno == EPIPE) errno = 0;
-  ok = reap(e->pid) && ok;
+  ok = CHILDReap(&e->child) && ok;
+  if (!ok && errno == 0 && CHILDFailure()[0] == '\0') {
+    CHILDSetFailure("ffmpeg ended before it had read everything");
+  }
   freeEncoder(encoder);
   return ok;
 }
@@ -259,7 +262,7 @@ void ENCODERStop(ENCODER** encoder) {
   if (encoder == nullptr || *encoder == nullptr) return;
   closeOnce(&(*encoder)->sound);
   closeOnce(&(*encoder)->frames);
-  reap((*encoder)->pid);
+  CHILDKill(&(*encoder)->child);
   freeEncoder(encoder);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "capture_child.h"
 #include "capture_output.h"
 
 // The sound's pipe is this descriptor in the ffmpeg process.
@@ -28,7 +29,7 @@ struct ENCODERJOB {
 
 // A running ffmpeg process and the frames that wait for their sound.
 struct ENCODER {
-  pid_t pid;
+  CHILD child;             // the ffmpeg process
   int frames;              // write end of ffmpeg's standard input; -1 once closed
   int sound;               // write end of the sound pipe; -1 without sound or once closed
   PICTURE picture;
@@ -46,7 +47,8 @@ struct ENCODER {
 bool ENCODEREncodes(VideoKind kind);
 // The argument vector of the ffmpeg run, argv[0] "ffmpeg" first.
 std::vector<std::string> ENCODERArguments(const ENCODERJOB& job);
-// Whether the ffmpeg on PATH has the named encoder (asks `ffmpeg -encoders`).
+// Whether the ffmpeg on PATH has the named encoder (asks `ffmpeg -encoders` once);
+// false with CHILDFailure set when ffmpeg could not be asked.
 bool ENCODERHas(const char* encoder);
 // Starts ffmpeg with both pipes; null with errno set when that fails.
 ENCODER* ENCODERStart(const ENCODERJOB& job);
@@ -58,7 +60,8 @@ bool ENCODERWriteSound(ENCODER* encoder, const uint8_t* bytes, uint64_t length);
 // Pads the sound with silence to `soundBytes`, sends the frames still held, closes
 // both pipes and waits for ffmpeg; false when anything failed. Frees the encoder.
 bool ENCODERFinish(ENCODER** encoder, uint64_t soundBytes);
-// Closes both pipes, waits for ffmpeg and frees the encoder (after a failure).
+// Closes both pipes, kills ffmpeg and frees the encoder (after a failure, when the
+// file is removed anyway).
 void ENCODERStop(ENCODER** encoder);
 // Fills one enlarged frame of 32-bit pixels, bytes B, G, R, 0 in memory.
 void ENCODERFillRaw(const uint32_t* pixels, PICTURE picture, uint8_t* bytes);

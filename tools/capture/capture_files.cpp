@@ -2,7 +2,9 @@
 
 #include "capture_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +39,12 @@ char* CaptureCopyString(const char* text) {
   auto* copy = static_cast<char*>(std::malloc(length));
   if (copy != nullptr) std::memcpy(copy, text, length);
   return copy;
+}
+
+bool CaptureCannotSeek(std::FILE* file) {
+  const int fd = fileno(file);
+  const int flags = fcntl(fd, F_GETFL);
+  return flags < 0 || (flags & O_APPEND) != 0 || lseek(fd, 0, SEEK_CUR) != 0;
 }
 
 bool CaptureIsStdout(const char* path) { return path != nullptr && std::strcmp(path, "-") == 0; }

@@ -2,10 +2,15 @@
 // failed run wrote.
 #pragma once
 
+#include <cstdio>
+
 // A heap copy of a string, freed with std::free; null when memory runs out.
 char* CaptureCopyString(const char* text);
 // Whether an output's name is "-", standard output.
 bool CaptureIsStdout(const char* path);
+// Whether the stream cannot seek back to where it started: a pipe, FIFO or terminal,
+// a file opened to append, or one whose writing began past its start.
+bool CaptureCannotSeek(std::FILE* file);
 // Removes a file this run wrote, never standard output ("-"), a device or anything
 // else that is not a regular file (an output may well have been /dev/stdout).
 void CaptureRemoveFile(const char* path);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "outfile.h"
+
 // The video container a path asks for, by its extension ("-" is Y4M on standard
 // output).
 enum class VideoKind { None, Y4M, MP4, GIF, WebM };
@@ -57,6 +59,8 @@ struct SHOTS {
 struct WAVOUT {
   std::FILE* file;
   char* path;           // owned copy
+  OUTFILEMARK mark;     // whether the run made the file, which a failure then removes
+  bool stream;          // a pipe or FIFO: the header, sent first, gives no length
   uint64_t dataBytes;   // sample bytes written after the header
   uint64_t limitBytes;  // never more than this many
 };
@@ -95,13 +99,15 @@ void SHOTSFree(SHOTS** shots);
 // Removes every file written, and the directories this run made.
 void SHOTSDiscard(SHOTS** shots);
 
-// Creates the file with a provisional header; null on failure. On standard output
-// ("-"), which cannot seek back, the header holds `limitBytes` from the start.
+// Creates the file with a provisional header; null on failure. An output that cannot
+// seek back (a pipe, a FIFO, standard output on either) gets a header whose sizes
+// say "unknown, to the end", as streaming tools write.
 WAVOUT* WAVOUTOpen(const char* path, uint64_t limitBytes);
 // Appends sample bytes, up to the limit; false when writing fails.
 bool WAVOUTWrite(WAVOUT* wav, const uint8_t* bytes, uint64_t length);
-// Cuts or pads the data with silence to exactly `bytes` (to the limit on standard
-// output), writes the final header and closes the file; false when anything failed.
+// Cuts or pads the data with silence to exactly `bytes`, writes the final header and
+// closes the file; a stream is only padded up to `bytes` and ends where the sound
+// reached (at most one device buffer past them). False when anything failed.
 bool WAVOUTFinish(WAVOUT* wav, uint64_t bytes);
 // Frees the record (closing the file if still open) and keeps the file.
 void WAVOUTFree(WAVOUT** wav);

@@ -12,6 +12,7 @@
 
 #include "capture_encoder.h"
 #include "capture_files.h"
+#include "outfile.h"
 #include "capture_y4m.h"
 
 namespace {
@@ -29,7 +30,8 @@ bool hasExtension(const char* path, const char* extension) {
 // Opens the stream's file and writes what precedes the first frame.
 bool startY4M(VIDEOOUT* video) {
   const PICTURE& picture = video->picture;
-  video->file = CaptureIsStdout(video->path) ? stdout : std::fopen(video->path, "wb");
+  OUTFILEMARK mark;  // what the run made is removed by its path, as an encoded file is
+  video->file = CaptureIsStdout(video->path) ? stdout : OUTFILEOpenStream(video->path, &mark);
   if (video->file == nullptr) return false;
   // Square pixels, progressive frames, full-range 4:4:4 chroma.
   return std::fprintf(video->file, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C444 XCOLORRANGE=FULL\n",

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "capture_files.h"
+#include "outfile.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ constexpr uint32_t wavRate = 44100;
 constexpr uint16_t wavChannels = 1;
 constexpr uint16_t wavBits = 16;
 constexpr uint64_t wavMaxData = 0xFFFFFFFFu - 36;  // the RIFF sizes are 32 bits
+// Both sizes of a stream that cannot seek back to its header: "to the end".
+constexpr uint32_t wavUnknownLength = 0xFFFFFFFFu;
 
 // Stores a 16-bit or 32-bit value little-endian.
 void putLittle(uint8_t* at, uint32_t value, int bytes) {
@@ -29,7 +32,7 @@ void putLittle(uint8_t* at, uint32_t value, int bytes) {
 // The 44-byte header of a mono 16-bit 44100 Hz PCM file with that many data bytes.
 void wavHeader(uint8_t* header, uint32_t dataBytes) {
   std::memcpy(header, "RIFF", 4);
-  putLittle(header + 4, 36 + dataBytes, 4);
+  putLittle(header + 4, dataBytes == wavUnknownLength ? dataBytes : 36 + dataBytes, 4);
   std::memcpy(header + 8, "WAVEfmt ", 8);
   putLittle(header + 16, 16, 4);  // size of the format chunk
   putLittle(header + 20, 1, 2);   // integer PCM
@@ -77,15 +80,16 @@ WAVOUT* WAVOUTOpen(const char* path, uint64_t limitBytes) {
   }
   wav->limitBytes = limitBytes;
   const bool toStdout = CaptureIsStdout(path);
-  wav->file = toStdout ? stdout : std::fopen(path, "wb");
+  wav->file = toStdout ? stdout : OUTFILEOpenStream(path, &wav->mark);
   if (wav->file == nullptr) {  // not made by this run: leave it alone
     const int error = errno;
     WAVOUTFree(&wav);
     errno = error;
     return nullptr;
   }
+  wav->stream = CaptureCannotSeek(wav->file);
   uint8_t header[wavHeaderBytes];
-  wavHeader(header, toStdout ? uint32_t(std::min<uint64_t>(limitBytes, wavMaxData)) : 0);
+  wavHeader(header, wav->stream ? wavUnknownLength : 0);
   if (std::fwrite(header, 1, sizeof header, wav->file) != sizeof header) {
     const int error = errno;
     WAVOUTDiscard(&wav);
@@ -107,9 +111,9 @@ bool WAVOUTWrite(WAVOUT* wav, const uint8_t* bytes, uint64_t length) {
 bool WAVOUTFinish(WAVOUT* wav, uint64_t bytes) {
   if (wav == nullptr || wav->file == nullptr) return false;
   if (bytes > wavMaxData) return false;
-  if (CaptureIsStdout(wav->path)) {
-    // The header went out first and promised the limit: pad up to it.
-    bool ok = sizeWavData(wav, std::max(bytes, wav->limitBytes));
+  if (wav->stream) {
+    // The header went out first: the data ends where the capture stopped.
+    bool ok = sizeWavData(wav, std::max(bytes, wav->dataBytes));
     ok = std::fclose(wav->file) == 0 && ok;
     wav->file = nullptr;
     return ok;
@@ -135,6 +139,6 @@ void WAVOUTDiscard(WAVOUT** wav) {
   if (wav == nullptr || *wav == nullptr) return;
   if ((*wav)->file != nullptr) std::fclose((*wav)->file);
   (*wav)->file = nullptr;
-  CaptureRemoveFile((*wav)->path);
+  OUTFILERemove((*wav)->path, (*wav)->mark);
   WAVOUTFree(wav);
 }
