@@ -62,9 +62,14 @@
     if (course.keys.length > 0 && course.at === null && !params.has('at')) {
       course.at = last;
     }
-    const clean = new URLSearchParams(params);
-    for (const name of ['scene', 'keys', 'at']) clean.delete(name);
-    return { course, problems, clean: query(course, clean) };
+    return { course, problems, clean: query(course, otherParams(params)) };
+  }
+
+  // The parameters of an address that are not the course's.
+  function otherParams(search) {
+    const others = new URLSearchParams(search);
+    for (const name of ['scene', 'keys', 'at']) others.delete(name);
+    return others;
   }
 
   // The query of a course, in the capture tool's syntax (commas and colons unescaped),
@@ -180,9 +185,7 @@
   }
 
   function address(course = current()) {
-    const others = new URLSearchParams(location.search);
-    for (const name of ['scene', 'keys', 'at']) others.delete(name);
-    return location.origin + location.pathname + query(course, others);
+    return location.origin + location.pathname + query(course, otherParams(location.search));
   }
 
   // Virtual time moves from `from` to `to`: the output frames due before `to` are kept,
@@ -304,8 +307,13 @@
     },
     onTime,
     replaying: () => run.replaying,
-    // Where Play again goes: the address without the parts refused.
-    again: () => run.again || null,
+    // Where Play again goes: the address without the parts refused, or after the show's
+    // end (a quit key of the course), a show of its own rather than the same end again.
+    again() {
+      if (run.again) return run.again;
+      if (!run.page || run.page.results.state !== 'ended') return null;
+      return location.pathname + query({ scene: null, keys: [], at: null }, otherParams(location.search));
+    },
     address, current, frameBytes,
     ringFrames,
     // The output frame shown last, and the first of a GIF: the link's at, or the

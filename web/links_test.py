@@ -28,14 +28,15 @@ from cdp import Browser, Site  # noqa: E402
 from gifread import gif_frames  # noqa: E402
 
 # Links of different courses: keys in several scenes, both frame rates, scene= links;
-# a link marked True also has its GIF saved, which must start at its at.
+# and what else is checked after the replay: the GIF saved from the link's at on, or
+# a stall of the browser, after which the show goes on without catching up.
 LINKS = [
-    ("keys in three scenes", "keys=60:g,150:space,210:b,260:space&at=330", False),
-    ("50 frames a second and back", "scene=stars&keys=30:6,95:r,160:5&at=220", False),
-    ("at 50 frames a second at the moment", "scene=objects&keys=20:6,75:g,76:b&at=151", True),
-    ("a scene link with keys", "scene=curves&keys=40:r,41:m,90:8&at=120", False),
-    ("a scene link without keys", "scene=scrollers&at=90", False),
-    ("a long course", "scene=objects&keys=300:g,301:b,1500:b,2000:8&at=2500", False),
+    ("keys in three scenes", "keys=60:g,150:space,210:b,260:space&at=330", ""),
+    ("50 frames a second and back", "scene=stars&keys=30:6,95:r,160:5&at=220", ""),
+    ("at 50 frames a second at the moment", "scene=objects&keys=20:6,75:g,76:b&at=151", "gif"),
+    ("a scene link with keys", "scene=curves&keys=40:r,41:m,90:8&at=120", ""),
+    ("a scene link without keys", "scene=scrollers&at=90", "stall"),
+    ("a long course", "scene=objects&keys=300:g,301:b,1500:b,2000:8&at=2500", ""),
 ]
 
 # Links that are not well formed: the part the sentence names, and the address that
@@ -134,7 +135,7 @@ def check_gif(checks, capture, work, downloads, scene, keys, gif, what):
 def check_replay(checks, browser, site, capture, work, downloads, link, figures):
     """The link replays to the capture's picture at its at, then goes on live, paced;
     its GIF, when asked for, starts at its at."""
-    name, query, save_gif = link
+    name, query, extra = link
     scene, keys, at = course_of(query)
     expected = hashlib.sha256(capture_rgb(capture, work, scene, keys, at, at)[0]).hexdigest()
     page = browser.open(site.base + "?" + query)
@@ -157,7 +158,14 @@ def check_replay(checks, browser, site, capture, work, downloads, link, figures)
     _, keys_after, at_after = course_of(address[1:])
     checks.check(keys_after == keys and at_after > at, f"link, {name}: the address follows the show",
                  address)
-    if save_gif:
+    if extra == "stall":
+        stalled = page.evaluate("(() => { const frame = velkResults.frameNow, start = performance.now();"
+                                " while (performance.now() - start < 1000); return frame; })()")
+        time.sleep(0.4)
+        burst = json.loads(page.results())["frameNow"] - stalled
+        checks.check(burst <= 16, f"link, {name}: after the browser stalls for a second the show goes on without catching up",
+                     f"{burst:.0f} frames in the 0.4 s after")
+    if extra == "gif":
         browser.send("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
         press_tool(page, "Save GIF")
         gif = page.wait(lambda r: r.get("saved", {}).get("gif"), "the GIF")["saved"]["gif"]
@@ -248,6 +256,16 @@ def check_refused(checks, browser, site):
                      f"refused link ?{query}: the sentence names {part}, Play again opens ?{clean}",
                      f"state {results['state']}, '{message}', then {search}")
         page.close()
+    # A course that ends the show: Play again starts a show of its own, not the same end.
+    page = browser.open(site.base + "?scene=stars&keys=30:escape&at=30")
+    started(page)
+    results = page.wait(lambda r: r["state"] == "ended", "the end of the course", timeout=30)
+    page.click(*page.centre("#again"))
+    page.wait(lambda r: r["state"] == "ready", "the page after Play again")
+    search = page.evaluate("location.search")
+    checks.check(results["state"] == "ended" and search == "", "a link whose course quits ends the show, and Play again opens a new show",
+                 f"state {results['state']}, then '{search}'")
+    page.close()
 
 
 def main():

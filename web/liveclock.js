@@ -2,8 +2,8 @@
 // (a hidden or frozen tab, or a test's hold). The browser build's clock reads it, and
 // a sleep that ends while the show is held waits until the page lets go; the sound
 // is suspended meanwhile. The show then goes on from the same frame, with no frames
-// to catch up and no sound left over. A paced test keeps the virtual clock from
-// running ahead of this time.
+// to catch up and no sound left over. A paced clock (the show's own, or a paced test's)
+// keeps the virtual clock from running ahead of this time.
 'use strict';
 
 window.velkLiveClock = audioContext => ({
@@ -12,6 +12,7 @@ window.velkLiveClock = audioContext => ({
   total: 0,          // real milliseconds held so far
   pacedUntil: null,  // live time the virtual clock may not run ahead of, when paced
   pacedFrom: null,   // live time at the paced clock's start
+  lagLimit: 100,     // live milliseconds a paced clock may fall behind and catch up
   waiters: [],
 
   now() {
@@ -36,9 +37,11 @@ window.velkLiveClock = audioContext => ({
   },
 
   // Virtual time moves from `from` to `to` milliseconds: a paced clock then waits for
-  // live time; it starts at `from` now.
+  // live time; it starts at `from` now. A show that fell more than a little behind (a
+  // long stall of the browser) goes on from where it is rather than catching up.
   pace(from, to) {
-    if (this.pacedFrom === null) this.pacedFrom = this.now() - from;
+    const now = this.now();
+    if (this.pacedFrom === null || now - (this.pacedFrom + from) > this.lagLimit) this.pacedFrom = now - from;
     this.pacedUntil = this.pacedFrom + to;
   },
 
