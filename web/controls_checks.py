@@ -62,6 +62,13 @@ def strip_shown(page):
     return page.evaluate("getComputedStyle(document.getElementById('strip')).visibility === 'visible'")
 
 
+def tap_strip(page, selector):
+    """Taps the picture, which shows the strip, then the strip's button."""
+    page.tap(195, 300)
+    time.sleep(0.3)
+    page.tap(*page.centre(selector))
+
+
 def run_touch(checks, browser, site, capture, work):
     """A phone: the strip's buttons, pressed by touch, act as their keys."""
     page = browser.open(site.base + "?frames=0&scene=scrollers&paced", phone=True)
@@ -92,10 +99,7 @@ def run_touch(checks, browser, site, capture, work):
                  f"{-layout['gap']} pixels over")
 
     def tap_button(command_id):
-        if not strip_shown(page):
-            page.tap(195, 300)
-            time.sleep(0.3)
-        page.tap(*page.centre(f'#strip button[data-command="{command_id}"]'))
+        tap_strip(page, f'#strip button[data-command="{command_id}"]')
 
     # Every command but the scene change and the quit, then those two: each button's
     # key in the log, in order, and the capture's pictures for that log.
@@ -104,6 +108,13 @@ def run_touch(checks, browser, site, capture, work):
         tap_button(command["id"])
         wait_log(page, count, f"the {command['label']} button's key")
     first = record_soon(page)
+    tap_strip(page, "#keys")
+    time.sleep(0.3)
+    opened = page.evaluate("document.getElementById('help').open")
+    page.tap(*page.centre("#help button"))
+    time.sleep(0.3)
+    checks.check(opened and not page.evaluate("document.getElementById('help').open"),
+                 "the Keys button opens the key list and its Close button closes it", f"opened {opened}")
     tap_button("next")
     wait_log(page, len(toggles) + 1, "the next scene button's key")
     second = record_soon(page, 60)
@@ -189,17 +200,20 @@ def run_hidden(checks, browser, site):
     time.sleep(1)
     page.set_visibility("hidden")
     time.sleep(0.1)
-    before = json.loads(page.results())["shown"]
+    results = json.loads(page.results())
+    before, buffers = results["shown"], results["sound"]["buffers"]
     time.sleep(2)
-    hidden = json.loads(page.results())["shown"] - before
+    results = json.loads(page.results())
+    hidden, filled = results["shown"] - before, results["sound"]["buffers"] - buffers
     state = page.evaluate("Module.velk.audioContext().state")
     page.set_visibility("visible")
     time.sleep(0.4)
     burst = json.loads(page.results())["shown"] - before - hidden
     time.sleep(2)
     paced = json.loads(page.results())["shown"] - before - hidden - burst
-    checks.check(hidden <= 1 and state == "suspended", "a hidden tab holds the show and suspends its sound",
-                 f"{hidden} frames shown in 2 hidden seconds, sound {state}")
+    checks.check(hidden <= 1 and filled <= 1 and state == "suspended",
+                 "a hidden tab holds the show and its sound: no frame shown, no sound buffer filled",
+                 f"{hidden} frames shown and {filled} buffers filled in 2 hidden seconds, sound {state}")
     checks.check(burst <= 12 and 40 <= paced <= 60 and page.evaluate("Module.velk.audioContext().state") == "running",
                  "shown again, the show goes on from the same frame at 25 frames per second, its sound with it",
                  f"{burst} frames in the first 0.4 s, {paced} in the 2 s after")
@@ -215,28 +229,29 @@ def sound_over(page, seconds):
 
 
 def run_mute(checks, browser, site):
-    """Mute silences the sound callback's output, the show goes on, and the next visit remembers."""
-    page = browser.open(site.base)
-    started(page)
+    """Mute, tapped, silences the sound callback's output while the show goes on; the next
+    visit remembers it."""
+    page = browser.open(site.base, phone=True)
+    page.wait(lambda r: r["state"] == "ready", "the start prompt")
+    page.tap(195, 422)
+    page.wait(lambda r: r["state"] != "ready", "the start by a tap")
     time.sleep(1)
-    page.move(400, 300)
-    time.sleep(0.3)
-    page.click(*page.centre("#mute"))
+    tap_strip(page, "#mute")
     time.sleep(0.3)  # the buffers on their way when the button was pressed
     buffers, loud, frames = sound_over(page, 1.5)
     checks.check(buffers >= 10 and loud == 0 and frames >= 30 and page.evaluate("localStorage.getItem('velk7130.muted')") == "1",
                  "mute makes the sound callback's output silent while the frames go on, and is stored",
                  f"{buffers} buffers, {loud} of them not silent, {frames} frames")
     page.close()
-    page = browser.open(site.base)
-    started(page)
+    page = browser.open(site.base, phone=True)
+    page.wait(lambda r: r["state"] == "ready", "the start prompt")
+    page.tap(195, 422)
+    page.wait(lambda r: r["state"] != "ready", "the start by a tap")
     buffers, loud, _ = sound_over(page, 1.5)
     pressed = page.evaluate("document.getElementById('mute').getAttribute('aria-pressed')")
     checks.check(pressed == "true" and buffers >= 10 and loud == 0, "the next visit starts muted",
                  f"pressed {pressed}, {buffers} buffers, {loud} not silent")
-    page.move(400, 300)
-    time.sleep(0.3)
-    page.click(*page.centre("#mute"))
+    tap_strip(page, "#mute")
     time.sleep(0.3)
     buffers, loud, _ = sound_over(page, 1)
     checks.check(loud > 0 and page.evaluate("localStorage.getItem('velk7130.muted')") == "0",
@@ -253,7 +268,8 @@ def sentence(page):
     """The panel's sentence once it is no longer the loading line, and how long it took."""
     started_at = time.monotonic()
     while time.monotonic() - started_at < SENTENCE_SECONDS:
-        text = page.text("#message")
+        # The document may not be there yet.
+        text = page.evaluate("(m => m ? m.textContent : '')(document.getElementById('message'))")
         if text and "Loading" not in text and "needs JavaScript" not in text:
             return text, time.monotonic() - started_at
         time.sleep(0.05)
