@@ -6,17 +6,19 @@
 #   - the encoder settings weighed when the defaults were chosen, given to ffmpeg
 #     with the tool's own filter chain over the show's lossless 256 x 256 frames
 #     (read from a raw file), so that only the settings differ.
-# Every time is the minimum and the median of three runs under `taskset -c 0,1`
-# (cores 0 and 1 should be otherwise idle); speed is the clip's length over the
-# minimum; the CPU time (user and system, all threads, minimum) shows the work
-# apart from a busy machine's waits. PSNR is over the RGB of every frame, against the lossless frames
-# enlarged the same way, as a player converts the video (BT.709, limited range).
+# Every time is the minimum and the median of three runs on two cores, the tool's
+# under `taskset -c 0,1` and the settings' at once under `taskset -c 2,3` (those
+# cores should be otherwise idle); speed is the clip's length over the minimum;
+# the CPU time (user and system, all threads, minimum) shows the work apart from a
+# busy machine's waits. PSNR is over the RGB of every frame, against the lossless
+# frames enlarged the same way, as a player converts the video (BT.709, limited
+# range).
 #
 #   scripts/encoding.sh [--runs N] [--output FILE] [--baseline CAPTURE]
 #
-# --output defaults to docs/encoding.md; --baseline adds rows for another build of
-# the capture tool (an earlier version, say) run with its default settings.
-# It takes about half an hour.
+# --output defaults to docs/encoding.md; --baseline adds rows of the MP4 of another
+# build of the capture tool (an earlier version, say) at its default settings.
+# It takes about half an hour on an idle machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/usage.sh
@@ -56,13 +58,14 @@ for c in "${contents[@]}"; do
   rm -rf "${work:?}/$c"
 done
 
-# The minimum and the median of the runs' wall times of a command and the minimum
-# of their CPU times, as "min median cpu".
+# timed NAME COMMAND...: the minimum and the median of the runs' wall times of the
+# command and the minimum of their CPU times, as "min median cpu".
 timed() {
-  local walls=() cpus=() wall user system
+  local walls=() cpus=() wall user system times="$work/$1.time"
+  shift
   for ((r = 0; r < runs; r++)); do
-    /usr/bin/time -f '%e %U %S' -o "$work/time" "$@" >/dev/null 2>&1
-    read -r wall user system <"$work/time"
+    /usr/bin/time -f '%e %U %S' -o "$times" "$@" >/dev/null 2>&1
+    read -r wall user system <"$times"
     walls+=("$wall")
     cpus+=("$(echo "$user + $system" | bc -l)")
   done
@@ -98,7 +101,7 @@ header() {
 encode() {
   local content=$1 out=$2
   shift 2
-  taskset -c 0,1 ffmpeg -v error -nostdin -y -f rawvideo -pix_fmt bgr0 -video_size 256x256 \
+  taskset -c 2,3 ffmpeg -v error -nostdin -y -f rawvideo -pix_fmt bgr0 -video_size 256x256 \
     -framerate 25 -i "$work/$content.raw" -filter_threads 1 -vf \
     "scale=out_color_matrix=bt709:out_range=tv:flags=area+accurate_rnd+bitexact,format=yuv444p,scale=iw*4:ih*4:flags=neighbor+bitexact,format=yuv420p" \
     -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv "$@" \
@@ -119,56 +122,35 @@ vp9=(
   "realtime, cpu-used 6|-deadline realtime -cpu-used 6"
 )
 
-{
-  echo "# Encoding the MP4 and the WebM"
-  echo
-  echo "Made by \`scripts/encoding.sh\` on $(date -u +%Y-%m-%d) with $(ffmpeg -version | head -1 |
-    cut -d' ' -f1-3), on two cores (\`taskset -c 0,1\`) of $(nproc) with"
-  echo "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'). Times are the"
-  echo "minimum and the median of $runs runs; speed is the clip's length over the minimum;"
-  echo "CPU is the user and system time of all threads (minimum); PSNR is over the RGB"
-  echo "of every frame against the lossless frames, at 1024 x 1024. The load average was"
-  echo "$(cut -d' ' -f1-3 /proc/loadavg) at the start: other work on the machine lengthens the"
-  echo "wall times much more than the CPU times."
-  echo
-  echo "## The capture tool"
-  echo
-  echo "The whole export as a user runs it: the show drawn, its frames and sound piped to"
-  echo "ffmpeg, the file written."
-  echo
-  header
+# The capture tool's rows, as a user runs it, on the first two cores.
+toolRows() {
   for kind in mp4 webm; do
     for quality in default best; do
       for c in "${contents[@]}"; do
         out="$work/tool.$kind"
         # shellcheck disable=SC2086
-        t=$(timed taskset -c 0,1 "$capture" --quiet ${clip[$c]} --video "$out" --quality "$quality")
+        t=$(timed tool taskset -c 0,1 "$capture" --quiet ${clip[$c]} --video "$out" \
+            --quality "$quality")
         row "$kind, --quality $quality" "$c" "$t" "$out"
       done
     done
   done
-  if [ -n "$baseline" ]; then
-    for kind in mp4 webm; do
-      for c in "${contents[@]}"; do
-        out="$work/baseline.$kind"
-        # shellcheck disable=SC2086
-        t=$(timed taskset -c 0,1 "$baseline" --quiet ${clip[$c]} --video "$out")
-        row "$kind, the baseline build" "$c" "$t" "$out"
-      done
-    done
-  fi
-  echo
-  echo "## The settings weighed"
-  echo
-  echo "ffmpeg alone over the lossless frames with the tool's filter chain and 4 threads,"
-  echo "without sound: x264 at CRF 14 with \`-tune animation\`, VP9 at CRF 30."
-  echo
-  header
+  [ -n "$baseline" ] || return 0
+  for c in "${contents[@]}"; do
+    out="$work/baseline.mp4"
+    # shellcheck disable=SC2086
+    t=$(timed tool taskset -c 0,1 "$baseline" --quiet ${clip[$c]} --video "$out")
+    row "mp4, the baseline build" "$c" "$t" "$out"
+  done
+}
+
+# The rows of the settings weighed, on the next two cores.
+settingRows() {
   for setting in "${x264[@]}"; do
     for c in "${contents[@]}"; do
       out="$work/try.mp4"
       # shellcheck disable=SC2086
-      t=$(timed encode "$c" "$out" -c:v libx264 ${setting#*|})
+      t=$(timed try encode "$c" "$out" -c:v libx264 ${setting#*|})
       row "x264 ${setting%%|*}" "$c" "$t" "$out"
     done
   done
@@ -176,13 +158,46 @@ vp9=(
     for c in "${contents[@]}"; do
       out="$work/try.webm"
       # shellcheck disable=SC2086
-      t=$(timed encode "$c" "$out" -c:v libvpx-vp9 ${setting#*|} -row-mt 1 -tile-columns 2 \
+      t=$(timed try encode "$c" "$out" -c:v libvpx-vp9 ${setting#*|} -row-mt 1 -tile-columns 2 \
           -crf 30 -b:v 0)
       row "VP9 ${setting%%|*}" "$c" "$t" "$out"
     done
   done
+}
+
+start=$(cut -d' ' -f1-3 /proc/loadavg)
+# The two tables are measured at once, each on two cores of its own.
+settingRows >"$work/settings.md" &
+settings=$!
+toolRows >"$work/tool.md"
+wait "$settings"
+{
+  echo "# Encoding the MP4 and the WebM"
   echo
-  echo "The load average was $(cut -d' ' -f1-3 /proc/loadavg) at the end."
+  echo "Made by \`scripts/encoding.sh\` on $(date -u +%Y-%m-%d) with $(ffmpeg -version | head -1 |
+    cut -d' ' -f1-3) on $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')."
+  echo "Each table ran on two cores of $(nproc) (\`taskset -c 0,1\` and \`2,3\`), both at once."
+  echo "Times are the minimum and the median of $runs runs; speed is the clip's length over"
+  echo "the minimum; CPU is the user and system time of all threads (minimum); PSNR is"
+  echo "over the RGB of every frame against the lossless frames, at 1024 x 1024. The load"
+  echo "average was $start at the start and $(cut -d' ' -f1-3 /proc/loadavg) at the end: other"
+  echo "work on the machine lengthens the wall times much more than the CPU times."
+  echo
+  echo "## The capture tool"
+  echo
+  echo "The whole export as a user runs it: the show drawn, its frames and sound piped to"
+  echo "ffmpeg, the file written."
+  echo
+  header
+  cat "$work/tool.md"
+  echo
+  echo "## The settings weighed"
+  echo
+  echo "ffmpeg alone over the lossless frames with the tool's filter chain and 4 threads,"
+  echo "without sound: x264 at CRF 14 with \`-tune animation\`, VP9 at CRF 30."
+  echo
+  header
+  cat "$work/settings.md"
 } >"$work/table.md"
 mv "$work/table.md" "$output"
 echo "encoding: wrote $output"
