@@ -28,6 +28,7 @@ import zlib
 sys.dont_write_bytecode = True  # the helper module leaves no cache in the source tree
 from cdp import serving  # noqa: E402
 import controls_checks  # noqa: E402
+import page_checks  # noqa: E402
 
 # Each case: a scene, the output frames compared and the keys pressed on the way.
 CASES = [
@@ -288,6 +289,7 @@ def main():
                     run_case(checks, browser, site, options.capture, work, case, figures)
                 run_live(checks, browser, site, figures)
                 controls_checks.run_all(checks, browser, site, options.capture, work)
+                page_checks.run_all(checks, browser, site)
                 run_errors(checks, browser, site, options.capture, work)
                 if options.screenshot:
                     take_screenshot(browser, site, options.screenshot)

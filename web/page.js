@@ -5,12 +5,13 @@
 // when the show has ended or could not run. controls.js adds the control strip, the
 // key list and the mute button; they reach the show through window.velkPage.
 //
-// Test mode (?frames=600,1250&scene=objects&keys=100:g,200:b) runs the show on a
-// virtual clock, as the capture tool does, and after each listed output frame (25 a
-// second) records the SHA-256 of the canvas's RGB bytes and the music loop's hash in
-// window.velkResults; &hold=N holds the show at output frame N, and &paced keeps the
-// virtual clock at the pace of real time, so that a test can press keys and buttons
-// on its way and have velkPage.recordFrame(N) record a frame still to come.
+// Test mode (?frames=600,1250&scene=objects&keys=100:g,200:b, read by testmode.js)
+// runs the show on a virtual clock, as the capture tool does, and after each listed
+// output frame (25 a second) records the SHA-256 of the canvas's RGB bytes and the
+// music loop's hash in window.velkResults; &hold=N holds the show at output frame N,
+// and &paced keeps the virtual clock at the pace of real time, so that a test can
+// press keys and buttons on its way and have velkPage.recordFrame(N) record a frame
+// still to come.
 'use strict';
 
 (() => {
@@ -112,53 +113,12 @@
     press(key, down);
   }
 
-  // Test mode: the frames to record and the keys to press, from the address.
-  function testPlan(params) {
-    const frames = params.get('frames').split(',').map(Number).sort((a, b) => a - b);
-    // The keys outside the table that a test may press to see them do nothing.
-    const names = { f2: 'F2', f7: 'F7', left: 'ArrowLeft', lshift: 'Shift' };
-    const keys = (params.get('keys') || '').split(',').filter(Boolean).map(item => {
-      const [frame, name] = item.split(':');
-      const entry = byName.get(name);
-      const init = { key: entry ? entry.dom : names[name] || name, code: name,
-        shiftKey: Boolean(entry && entry.shift), bubbles: true };
-      if (name === 'kp5') Object.assign(init, { key: '5', code: 'Numpad5', location: 3 });
-      if (name === 'lshift') Object.assign(init, { shiftKey: true, location: 1 });
-      return { frame: Number(frame), init };
-    }).sort((a, b) => a.frame - b.frame);
-    if (frames.some(n => !Number.isInteger(n) || n < 0) || keys.some(k => !Number.isInteger(k.frame))) {
-      throw new Error('the test address lists a frame that is not a whole number');
-    }
-    const hold = params.has('hold') ? Number(params.get('hold')) : null;
-    if (hold !== null && !(Number.isInteger(hold) && hold >= 0)) {
-      throw new Error('the test address holds at a frame that is not a whole number');
-    }
-    return { frames, keys, hold, paced: params.has('paced'), now: 0, nextFrame: 0, nextKey: 0 };
-  }
-
-  async function sha256(bytes) {
-    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
-    return Array.from(digest, b => b.toString(16).padStart(2, '0')).join('');
-  }
-
-  // The canvas now, as RGB bytes: what the visitor sees.
-  function canvasRGB() {
-    const rgba = canvas.getContext('2d').getImageData(0, 0, 256, 256).data;
-    const rgb = new Uint8Array(256 * 256 * 3);
-    for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
-      rgb[j] = rgba[i];
-      rgb[j + 1] = rgba[i + 1];
-      rgb[j + 2] = rgba[i + 2];
-    }
-    return rgb;
-  }
-
   let pending = 0;
   function record(plan, frame) {
     const entry = { loop: Module.UTF8ToString(Module._WEBLoopHash()) };
     results.frames[frame] = entry;
     ++pending;
-    sha256(canvasRGB()).then(hash => {
+    velkTestMode.sha256(velkTestMode.canvasRGB(canvas)).then(hash => {
       entry.pixels = hash;
       if (--pending === 0 && plan.nextFrame === plan.frames.length) finishTest();
     });
@@ -247,7 +207,7 @@
     let plan = null;
     const args = [];
     try {
-      if (params.has('frames')) plan = testPlan(params);
+      if (params.has('frames')) plan = velkTestMode.plan(params, byName);
     } catch (error) {
       fail(`The test mode cannot start: ${error.message}.`);
       return;
