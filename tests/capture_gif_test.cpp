@@ -170,6 +170,24 @@ TEST_F(CaptureGif, MaxSizeTakesTheLargestScaleThenTheRateThatFits) {
   EXPECT_FALSE(fs::exists(dir / "small.gif"));
 }
 
+TEST_F(CaptureGif, AQuitSignalInTheFirstPassesLeavesNoFileAndNoProcess) {
+  // The colour pass of an hour's clip, and a trial of --max-size: both take seconds.
+  for (const char* args : {"--seconds 3600 --video quit-pass.gif",
+                           "--scene curves --seconds 60 --max-size 100M --video quit-pass.gif"}) {
+    SCOPED_TRACE(args);
+    const capturing::Run run = capturing::shell(
+        dir, "('" VELK_CAPTURE "' --quiet " + std::string(args) +
+                 " & pid=$!; sleep 0.5; kill -TERM $pid; wait $pid; echo $? >status.txt)");
+    EXPECT_EQ(readFile(dir / "status.txt"), "143\n");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find("stopped by SIGTERM"), std::string::npos) << run.err;
+    fs::remove(dir / "status.txt");
+    EXPECT_TRUE(fs::is_empty(dir));
+    // No pass's child and no ffmpeg is left ("[q]" keeps pgrep's shell out).
+    EXPECT_NE(std::system("pgrep -f '[q]uit-pass.gif' >/dev/null"), 0);
+  }
+}
+
 TEST_F(CaptureGif, GifOptionsAreRefusedElsewhere) {
   for (const char* args : {"--video v.mp4 --gif-fps 25", "--video v.y4m --max-size 8M",
                            "--video v.gif --gif-fps 30", "--video v.gif --gif-fps 50",

@@ -6,6 +6,8 @@
 
 #include "capture_run.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -38,7 +40,8 @@ struct Pass {
   int step[2];             // the frames of the fine and the coarse rate
   std::vector<uint64_t> seen[2];  // a bit for each 24-bit colour
   Colours colours;
-  int report;              // the pipe to the parent
+  int report;              // the colour pass's pipe to the parent
+  int alive[2];            // closed by the parent to stop the child
   const char* path;        // a trial's file
   uint64_t limit;
 };
@@ -46,12 +49,19 @@ struct Pass {
 Pass pass{};
 volatile sig_atomic_t stopSignal = 0;
 
+// Whether the parent has closed its end of the pipe that keeps the child going.
+bool stopped() {
+  pollfd end{pass.alive[0], POLLIN, 0};
+  return poll(&end, 1, 0) > 0;
+}
+
 // Whether the output frame is one of those a GIF of that step keeps.
 bool kept(int64_t frame, int step) { return (frame - capture.plan.from) % step == 0; }
 
 // Notes the frame's colours for each rate that keeps it; at the last frame either
 // rate keeps, sends the colours to the parent and ends the child.
 void noteColours(int64_t frame, const uint32_t* pixels) {
+  if (stopped()) _exit(1);
   const PICTURE& picture = capture.plan.picture;
   for (int rate = 0; rate < 2; ++rate) {
     if (!kept(frame, pass.step[rate]) || pass.colours.count[rate] < 0) continue;
@@ -81,9 +91,10 @@ void noteColours(int64_t frame, const uint32_t* pixels) {
 // removed before the child ends.
 void watchSize(int64_t, const uint32_t*) {
   struct stat info;
-  if (stat(pass.path, &info) != 0 || uint64_t(info.st_size) <= pass.limit) return;
+  const bool big = stat(pass.path, &info) == 0 && uint64_t(info.st_size) > pass.limit;
+  if (!big && !stopped()) return;
   VIDEOOUTDiscard(&capture.video);
-  _exit(tooBig);
+  _exit(big ? tooBig : 1);
 }
 
 void onSignal(int signal) { stopSignal = signal; }
@@ -105,9 +116,14 @@ void catchSignals(bool on) {
 }
 
 // The child's side of a pass: it keeps no output but the one under trial, draws no
-// progress line and goes on into the capture's run.
+// progress line and goes on into the capture's run. The quit signals are held off,
+// so that a Ctrl-C, which reaches the child too, stops it through the parent alone.
 void becomePass(void (*watch)(int64_t, const uint32_t*)) {
   catchSignals(false);
+  sigset_t quits;
+  sigemptyset(&quits);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&quits, signal);
+  sigprocmask(SIG_BLOCK, &quits, nullptr);
   Options& options = capture.options;
   options.png = nullptr;
   options.wav = nullptr;
@@ -117,20 +133,21 @@ void becomePass(void (*watch)(int64_t, const uint32_t*)) {
   capture.pass = watch;
 }
 
-// Waits for the child; a quit signal meanwhile is passed on to it, and once it has
-// ended the capture stops with 128 + the signal and no file.
+// Waits for the child; a quit signal meanwhile stops it at its next frame, and once
+// it has ended the capture stops with 128 + the signal and no file.
 int waitFor(pid_t child) {
   int status = 0;
-  bool passedOn = false;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return -1;
-    if (stopSignal != 0 && !passedOn) kill(child, SIGTERM);
-    passedOn = passedOn || stopSignal != 0;
+    if (stopSignal != 0 && pass.alive[1] >= 0) close(pass.alive[1]);
+    if (stopSignal != 0) pass.alive[1] = -1;
   }
+  if (pass.alive[1] >= 0) close(pass.alive[1]);
+  pass.alive[1] = -1;
   if (stopSignal != 0) {
     if (pass.path != nullptr) CaptureRemoveFile(pass.path);
-    std::fprintf(stderr, "%s: stopped by a signal while planning the GIF; no file made\n",
-                 CaptureProgram);
+    std::fprintf(stderr, "%s: stopped by SIG%s while planning the GIF; no file made\n",
+                 CaptureProgram, sigabbrev_np(stopSignal));
     std::exit(128 + stopSignal);
   }
   return status;
@@ -150,12 +167,13 @@ int waitFor(pid_t child) {
 // Forks the child of a pass; returns in the child with 0, in the parent with its id.
 pid_t forkPass() {
   std::fflush(nullptr);
-  const pid_t child = fork();
+  const pid_t child = pipe2(pass.alive, O_CLOEXEC) == 0 ? fork() : -1;
   if (child < 0) {
     std::fprintf(stderr, "%s: cannot start the GIF's first pass: %s\n", CaptureProgram,
                  std::strerror(errno));
     std::exit(1);
   }
+  close(pass.alive[child == 0 ? 1 : 0]);
   return child;
 }
 
@@ -183,7 +201,7 @@ bool findColours(Colours& colours) {
   while (got < sizeof colours) {
     const ssize_t n = read(ends[0], bytes + got, sizeof colours - got);
     if (n > 0) got += size_t(n);
-    if (n == 0 || (n < 0 && errno != EINTR)) break;
+    if (n == 0 || (n < 0 && (errno != EINTR || stopSignal != 0))) break;
   }
   close(ends[0]);
   const int status = waitFor(child);
