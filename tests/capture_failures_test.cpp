@@ -208,12 +208,16 @@ TEST_F(Capture, ABrokenEncoderIsNeverASuccess) {
       {"fails", "cat >/dev/null; exit 3\n", "failed with status 3"},
       {"is killed", "kill -KILL $$\n", "killed by SIGKILL"},
       {"meets the file-size limit", "kill -XFSZ $$\n", "file too large"},
+      // As ffmpeg 5.1 does when the disk is full as it writes the header.
+      {"reports an error and hangs", "echo 'ffmpeg: disk full' >&2; sleep 30\n", "reported an error"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const RunResult result = run("--frames 20 --quiet --video v.mp4 --wav a.wav", fakeEncoder(c.body));
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    // ffmpeg's own lines are passed on before the capture's one.
+    EXPECT_EQ(result.err.find("velk7130-capture:"), result.err.rfind("velk7130-capture:")) << result.err;
+    EXPECT_EQ(result.err.back(), '\n');
     EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
     EXPECT_EQ(entries(), (std::vector<std::string>{"bin", "bin/ffmpeg"}));
   }

@@ -77,6 +77,47 @@ void noteEnd(const CHILD& child) {
   }
 }
 
+// Passes on what the child wrote on its standard error; anything there is an error,
+// as ffmpeg runs with -loglevel error.
+void passErrors(CHILD* child) {
+  char chunk[4096];
+  ssize_t got = 0;
+  while (child->errors >= 0 && (got = read(child->errors, chunk, sizeof chunk)) != 0) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return;  // nothing more for now
+    child->reported = true;
+    for (ssize_t at = 0, put = 0; at < got; at += put) {
+      put = write(STDERR_FILENO, chunk + at, size_t(got - at));
+      if (put <= 0) break;  // standard error closed or full: the capture's line still comes
+    }
+  }
+  close(child->errors);  // the end of it: the child and its own children are gone
+  child->errors = -1;
+}
+
+// Passes on the last of the child's errors and closes their pipe (a program the
+// child started may hold it open: what it writes later is not waited for).
+void endErrors(CHILD* child) {
+  passErrors(child);
+  if (child->errors >= 0) close(child->errors);
+  child->errors = -1;
+}
+
+// A pipe whose ends sit above the standard descriptors and the sound's, closed on exec.
+bool highPipe(int ends[2]) {
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  for (int i = 0; i < 2; ++i) {
+    const int moved = fcntl(ends[i], F_DUPFD_CLOEXEC, 10);
+    close(ends[i]);
+    ends[i] = moved;
+  }
+  if (ends[0] >= 0 && ends[1] >= 0) return true;
+  for (int i = 0; i < 2; ++i) {
+    if (ends[i] >= 0) close(ends[i]);
+  }
+  return false;
+}
+
 // Reaps the child if it has exited; true when it is gone.
 bool gone(CHILD* child) {
   if (child->exited) return true;
@@ -90,9 +131,12 @@ bool gone(CHILD* child) {
 }
 
 // Undoes the actions and attributes of a spawn; returns `ok`.
-bool release(posix_spawn_file_actions_t* actions, posix_spawnattr_t* attributes, bool ok) {
+bool release(posix_spawn_file_actions_t* actions, posix_spawnattr_t* attributes, int errors[2],
+             bool ok) {
   posix_spawnattr_destroy(attributes);
   posix_spawn_file_actions_destroy(actions);
+  close(errors[1]);
+  if (!ok) close(errors[0]);
   return ok;
 }
 
@@ -101,7 +145,10 @@ bool release(posix_spawn_file_actions_t* actions, posix_spawnattr_t* attributes,
 bool CHILDStart(CHILD* child, const std::vector<std::string>& args, int input, int sound,
                 int soundFd, int output) {
   *child = CHILD{};
+  child->errors = -1;
   failure[0] = '\0';
+  int errors[2];
+  if (!highPipe(errors)) return false;
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -109,12 +156,16 @@ bool CHILDStart(CHILD* child, const std::vector<std::string>& args, int input, i
   posix_spawnattr_t attributes;
   int error = posix_spawn_file_actions_init(&actions);
   if (error != 0) {
+    close(errors[0]);
+    close(errors[1]);
     errno = error;
     return false;
   }
   error = posix_spawnattr_init(&attributes);
   if (error != 0) {
     posix_spawn_file_actions_destroy(&actions);
+    close(errors[0]);
+    close(errors[1]);
     errno = error;
     return false;
   }
@@ -130,13 +181,14 @@ bool CHILDStart(CHILD* child, const std::vector<std::string>& args, int input, i
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP),
         posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO),
         posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO),
+        posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO),
         sound >= 0 ? posix_spawn_file_actions_adddup2(&actions, sound, soundFd) : 0,
         posix_spawn_file_actions_addclosefrom_np(&actions, (sound >= 0 ? soundFd : 2) + 1)}) {
     if (step != 0 && error == 0) error = step;
   }
   if (error != 0) {
     errno = error;
-    return release(&actions, &attributes, false);
+    return release(&actions, &attributes, errors, false);
   }
   // An ignored signal stays ignored in the child; the capture's own disposition
   // comes back at once.
@@ -149,16 +201,19 @@ bool CHILDStart(CHILD* child, const std::vector<std::string>& args, int input, i
   sigaction(SIGTTOU, &previous, nullptr);
   if (error != 0) {
     errno = error;
-    return release(&actions, &attributes, false);
+    return release(&actions, &attributes, errors, false);
   }
+  child->errors = errors[0];
+  fcntl(child->errors, F_SETFL, fcntl(child->errors, F_GETFL) | O_NONBLOCK);
   child->progressed = Clock::now();
   child->ticks = sample(child->pid).ticks;
-  return release(&actions, &attributes, true);
+  return release(&actions, &attributes, errors, true);
 }
 
 void CHILDProgressed(CHILD* child) { child->progressed = Clock::now(); }
 
 bool CHILDWorking(CHILD* child) {
+  passErrors(child);
   if (gone(child)) {
     if (failure[0] == '\0') CHILDSetFailure("ffmpeg ended before it had read everything");
     return false;
@@ -173,6 +228,11 @@ bool CHILDWorking(CHILD* child) {
   if (seen.known && !seen.stopped && seen.ticks != child->ticks) child->progressed = now;
   if (seen.known) child->ticks = seen.ticks;
   const auto idle = now - child->progressed;
+  if (child->reported && !child->quitting &&
+      idle >= std::chrono::milliseconds(ChildQuitGraceMilliseconds)) {
+    CHILDSetFailure("ffmpeg reported an error and then stopped working");
+    return false;
+  }
   if (child->quitting) {
     if (idle >= std::chrono::milliseconds(ChildQuitGraceMilliseconds) ||
         now - child->quitSeen >= std::chrono::seconds(ChildQuitLimitSeconds)) {
@@ -191,7 +251,10 @@ bool CHILDWorking(CHILD* child) {
 
 bool CHILDReap(CHILD* child) {
   for (;;) {
-    if (child->exited) return WIFEXITED(child->status) && WEXITSTATUS(child->status) == 0;
+    if (child->exited) {
+      endErrors(child);
+      return WIFEXITED(child->status) && WEXITSTATUS(child->status) == 0;
+    }
     if (!CHILDWorking(child)) {
       if (child->exited) continue;
       CHILDKill(child);
@@ -211,6 +274,7 @@ void CHILDKill(CHILD* child) {
   }
   child->exited = true;
   child->status = status;
+  endErrors(child);
 }
 
 const char* CHILDFailure() { return failure; }

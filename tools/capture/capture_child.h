@@ -21,6 +21,8 @@ struct CHILD {
   pid_t pid;
   bool exited;     // reaped; status holds how it ended
   int status;
+  int errors;      // read end of its standard error, passed on to the capture's; -1 once closed
+  bool reported;   // it wrote an error: once it stalls it will not recover
   uint64_t ticks;  // processor time seen last, in clock ticks
   std::chrono::steady_clock::time_point progressed;  // when it last made progress
   std::chrono::steady_clock::time_point quitSeen;    // when the quit signal was first seen
@@ -28,8 +30,8 @@ struct CHILD {
 };
 
 // Starts the program of args[0] from PATH: `input` becomes its standard input,
-// `sound` (when not -1) descriptor `soundFd`, `output` its standard output; its
-// standard error is the capture's. It gets its own process group (a Ctrl-C reaches
+// `sound` (when not -1) descriptor `soundFd`, `output` its standard output; what it
+// writes on its standard error is passed on to the capture's. It gets its own process group (a Ctrl-C reaches
 // the capture alone, which ends the files in order) and SIGTTOU ignored, so that a
 // terminal set to stop background output cannot stop it. False with errno set.
 bool CHILDStart(CHILD* child, const std::vector<std::string>& args, int input, int sound,
@@ -37,7 +39,8 @@ bool CHILDStart(CHILD* child, const std::vector<std::string>& args, int input, i
 // Notes that it took input: it is working.
 void CHILDProgressed(CHILD* child);
 // Whether waiting on it still makes sense: it has not exited (it is reaped if it
-// has) and has made progress within the limit that applies. False sets the reason.
+// has) and has made progress within the limit that applies, which is the short one
+// after a quit signal or once it reported an error. False sets the reason.
 bool CHILDWorking(CHILD* child);
 // Waits for it to exit while it works, killing it once it stalls; true when it
 // exited with status 0, else the reason is set.
