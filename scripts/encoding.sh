@@ -20,6 +20,7 @@
 # build of the capture tool (an earlier version, say) at its default settings.
 # It takes about half an hour on an idle machine.
 set -euo pipefail
+shopt -s inherit_errexit  # a failed run inside $(...) ends the script
 cd "$(dirname "$0")/.."
 source scripts/usage.sh
 runs=3
@@ -64,7 +65,11 @@ timed() {
   local walls=() cpus=() wall user system times="$work/$1.time"
   shift
   for ((r = 0; r < runs; r++)); do
-    /usr/bin/time -f '%e %U %S' -o "$times" "$@" >/dev/null 2>&1
+    /usr/bin/time -f '%e %U %S' -o "$times" "$@" >/dev/null 2>"$times.err" || {
+      echo "encoding: failed: $*" >&2
+      cat "$times.err" >&2
+      return 1
+    }
     read -r wall user system <"$times"
     walls+=("$wall")
     cpus+=("$(echo "$user + $system" | bc -l)")
@@ -97,15 +102,15 @@ header() {
   echo "|---|---|---|---|---|---|---|"
 }
 
-# ffmpeg with the tool's filter chain for MP4 and WebM at scale 4, from the raw frames.
-encode() {
-  local content=$1 out=$2
-  shift 2
-  taskset -c 2,3 ffmpeg -v error -nostdin -y -f rawvideo -pix_fmt bgr0 -video_size 256x256 \
-    -framerate 25 -i "$work/$content.raw" -filter_threads 1 -vf \
-    "scale=out_color_matrix=bt709:out_range=tv:flags=area+accurate_rnd+bitexact,format=yuv444p,scale=iw*4:ih*4:flags=neighbor+bitexact,format=yuv420p" \
-    -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv "$@" \
-    -threads 4 -fflags +bitexact -flags +bitexact "$out"
+# The ffmpeg command, less the codec's settings and the file, with the tool's filter
+# chain for MP4 and WebM at scale 4, reading the content's raw frames.
+encoder() {
+  local content=$1
+  command=(taskset -c 2,3 ffmpeg -v error -nostdin -y -f rawvideo -pix_fmt bgr0 -video_size
+    256x256 -framerate 25 -i "$work/$content.raw" -filter_threads 1 -vf
+    "scale=out_color_matrix=bt709:out_range=tv:flags=area+accurate_rnd+bitexact,format=yuv444p,scale=iw*4:ih*4:flags=neighbor+bitexact,format=yuv420p"
+    -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv -threads 4
+    -fflags +bitexact -flags +bitexact)
 }
 
 x264=(
@@ -149,17 +154,19 @@ settingRows() {
   for setting in "${x264[@]}"; do
     for c in "${contents[@]}"; do
       out="$work/try.mp4"
+      encoder "$c"
       # shellcheck disable=SC2086
-      t=$(timed try encode "$c" "$out" -c:v libx264 ${setting#*|})
+      t=$(timed try "${command[@]}" -c:v libx264 ${setting#*|} "$out")
       row "x264 ${setting%%|*}" "$c" "$t" "$out"
     done
   done
   for setting in "${vp9[@]}"; do
     for c in "${contents[@]}"; do
       out="$work/try.webm"
+      encoder "$c"
       # shellcheck disable=SC2086
-      t=$(timed try encode "$c" "$out" -c:v libvpx-vp9 ${setting#*|} -row-mt 1 -tile-columns 2 \
-          -crf 30 -b:v 0)
+      t=$(timed try "${command[@]}" -c:v libvpx-vp9 ${setting#*|} -row-mt 1 -tile-columns 2 \
+          -crf 30 -b:v 0 "$out")
       row "VP9 ${setting%%|*}" "$c" "$t" "$out"
     done
   done
