@@ -39,7 +39,7 @@
     return new ImageData(new Uint8ClampedArray(to.buffer), size, size);
   }
 
-  function savePicture(button) {
+  function savePicture() {
     const frame = course.lastFrame();
     const rgba = course.frameBytes(frame);
     if (!rgba) return;
@@ -51,13 +51,13 @@
       results().saved = { ...results().saved, png: { frame, name, scale: pictureScale } };
       download(blob, name);
     }, 'image/png');
-    button.blur();
   }
 
   // The GIF of the kept frames, encoded in the worker; the button shows its progress.
   let making = false;
   function saveGif(button) {
     if (making) return;
+    const started = performance.now();
     const first = course.firstKept();
     const last = course.lastFrame();
     const frames = [];
@@ -66,15 +66,26 @@
       if (rgba) frames.push(rgba.slice().buffer);
     }
     if (frames.length === 0) return;
-    making = true;
     const label = button.textContent;
-    const started = performance.now();
-    const worker = new Worker('gifworker.js');
-    const finish = text => {
+    // A failure shows on the button for a few seconds, its reason in the button's title.
+    const failed = reason => {
+      results().saved = { ...results().saved, gifError: reason };
+      button.title = `The GIF could not be made: ${reason}`;
+      button.textContent = 'GIF failed';
+      setTimeout(() => { button.textContent = label; }, 4000);
+    };
+    let worker;
+    try {
+      worker = new Worker('gifworker.js');
+    } catch (error) {
+      failed(error.message);
+      return;
+    }
+    making = true;
+    const finish = () => {
       worker.terminate();
       making = false;
       button.textContent = label;
-      if (text) button.title = text;
     };
     worker.onmessage = ({ data }) => {
       if (data.progress !== undefined) {
@@ -86,12 +97,12 @@
       results().saved = { ...results().saved,
         gif: { first, last, frames: frames.length, bytes: data.gif.byteLength, ms, name } };
       download(new Blob([data.gif], { type: 'image/gif' }), name);
-      finish('');
+      finish();
     };
     worker.onerror = event => {
       event.preventDefault();
-      results().saved = { ...results().saved, gifError: event.message };
-      finish(`The GIF could not be made: ${event.message}`);
+      finish();
+      failed(event.message || 'gifworker.js did not arrive');
     };
     button.textContent = 'GIF 0 %';
     worker.postMessage({ width: 256, height: 256, delay: gifDelay, frames }, frames);
