@@ -162,15 +162,24 @@
     run.status.hidden = !text;
   }
 
+  // The music of a replay runs as fast as its frames, so a replay is silent; the
+  // visitor's own choice of sound comes back at at.
+  function soundDuringReplay(replaying) {
+    const velk = window.Module && Module.velk;
+    if (velk && velk.mute) velk.mute(replaying || Boolean(run.page.results.muted));
+  }
+
   // The frame at is reached: its picture's hash is recorded, the clock keeps to real
   // time from here on and the address starts to follow the show.
   function reached(n) {
     const results = run.page.results;
     const now = performance.now();
     const drawing = now - (results.firstFrameAt || run.started);
-    results.replay = { at: n, ms: now - run.started, fps: drawing > 0 ? (n * 1000) / drawing : 0 };
+    results.replay = { at: n, ms: now - run.started, fps: drawing > 0 ? (n * 1000) / drawing : 0,
+      loudBuffers: results.sound.nonzero };
     sha256(rgb(frameBytes(n))).then(hash => { results.at = hash; });
     run.replaying = false;
+    soundDuringReplay(false);
     for (const button of run.tools) button.disabled = false;
     showStatus('');
   }
@@ -203,6 +212,7 @@
       run.page.pressAt(frame, key);
     }
     if (run.replaying) {
+      if (from === 0) soundDuringReplay(true);
       if (run.nextFrame % 25 === 0) showStatus(`Replaying the link: frame ${run.nextFrame} of ${run.course.at}`);
       return;
     }

@@ -154,6 +154,10 @@ def check_replay(checks, browser, site, capture, work, downloads, link, figures)
     checks.check(burst <= 15 and 30 <= paced <= 65,
                  f"link, {name}: after at the show goes on live, its clock at real time with no burst",
                  f"{burst:.0f} frames in the first 0.4 s, {paced:.0f} in the 2 s after")
+    sound = json.loads(page.results())["sound"]
+    checks.check(replay.get("loudBuffers") == 0 and sound["nonzero"] > 0,
+                 f"link, {name}: the replay is silent and the sound comes back at at",
+                 f"{replay.get('loudBuffers')} sounding buffers in the replay, {sound['nonzero']} by now")
     address = page.evaluate("location.search")
     _, keys_after, at_after = course_of(address[1:])
     checks.check(keys_after == keys and at_after > at, f"link, {name}: the address follows the show",
