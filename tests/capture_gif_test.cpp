@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -192,11 +194,17 @@ TEST_F(CaptureGif, GifOptionsAreRefusedElsewhere) {
   for (const char* args : {"--video v.mp4 --gif-fps 25", "--video v.y4m --max-size 8M",
                            "--video v.gif --gif-fps 30", "--video v.gif --gif-fps 50",
                            "--video v.gif --max-size 8Q", "--video v.gif --max-size 0",
-                           "--video v.gif --quality best"}) {
+                           "--video v.gif --quality best", "--video null.gif --max-size 8M",
+                           "--video fifo.gif --max-size 8M"}) {
     SCOPED_TRACE(args);
+    // Trial GIFs cannot be measured in a FIFO or a device.
+    ASSERT_EQ(mkfifo((dir / "fifo.gif").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", dir / "null.gif");
     const capturing::Run run = capture(dir, std::string("--frames 5 ") + args);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    fs::remove(dir / "fifo.gif");
+    fs::remove(dir / "null.gif");
     EXPECT_TRUE(fs::is_empty(dir));
   }
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <system_error>
 
 #include "capture_encoder.h"
 #include "capture_files.h"
@@ -179,6 +180,13 @@ void planStyle(const Options& options, VideoKind kind, int rate, CapturePlan& pl
   }
   plan.style.gifStep = 2 * rate / twice;
   plan.maxBytes = options.maxSize != nullptr ? parseSize(options.maxSize) : 0;
+  // The trial captures measure the file they write, which only a regular file shows.
+  std::error_code error;
+  const fs::file_status status = fs::status(options.video, error);
+  if (plan.maxBytes != 0 && fs::exists(status) && !fs::is_regular_file(status)) {
+    CaptureUsageError("--max-size measures trial GIFs in a regular file, and %s is not one",
+                      options.video);
+  }
   plan.gifScaleGiven = options.scale != 0;
   plan.gifFpsGiven = options.gifFps2 != 0;
 }
