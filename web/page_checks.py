@@ -73,7 +73,7 @@ def run_previews(checks, site):
         tags.feed(f.read())
     meta = tags.meta
     wanted = ["og:title", "og:description", "og:image", "twitter:card", "twitter:title", "twitter:image"]
-    image = os.path.join(site.folder, meta.get("og:image", "-"))
+    image = os.path.join(site.folder, os.path.basename(meta.get("og:image", "-")))
     ok = all(meta.get(name) for name in wanted) and os.path.isfile(image)
     with open(image, "rb") if ok else open(os.devnull, "rb") as f:
         ok = ok and f.read(8) == b"\x89PNG\r\n\x1a\n" and meta["twitter:image"] == meta["og:image"]
