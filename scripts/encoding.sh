@@ -7,28 +7,34 @@
 #     with the tool's own filter chain over the show's lossless 256 x 256 frames
 #     (read from a raw file), so that only the settings differ.
 # Every time is the minimum and the median of three runs on two cores, the tool's
-# under `taskset -c 0,1` and the settings' at once under `taskset -c 2,3` (those
-# cores should be otherwise idle); speed is the clip's length over the minimum;
+# under `taskset -c 0,1` and the settings' at once under `taskset -c 2,3` (or the
+# cores --cores names, which should be otherwise idle); speed is the clip's length over the minimum;
 # the CPU time (user and system, all threads, minimum) shows the work apart from a
 # busy machine's waits. PSNR is over the RGB of every frame, against the lossless
 # frames enlarged the same way, as a player converts the video (BT.709, limited
 # range).
 #
 #   scripts/encoding.sh [--runs N] [--output FILE] [--baseline CAPTURE]
+#                       [--cores A,B C,D]
 #
 # --output defaults to docs/encoding.md; --baseline adds rows of the MP4 of another
-# build of the capture tool (an earlier version, say) at its default settings.
+# build of the capture tool (an earlier version, say) at its default settings;
+# --cores names the two pairs of cores for the two tables (default 0,1 and 2,3),
+# for a machine whose first cores are busy.
 # It takes about half an hour on an idle machine.
 set -euo pipefail
 shopt -s inherit_errexit  # a failed run inside $(...) ends the script
 cd "$(dirname "$0")/.."
 source scripts/usage.sh
 runs=3
+toolCores=0,1
+settingCores=2,3
 output=docs/encoding.md
 baseline=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs="$2"; shift 2 ;;
+    --cores) toolCores="$2"; settingCores="$3"; shift 3 ;;
     --output) output="$2"; shift 2 ;;
     --baseline) baseline="$(realpath "$2")"; shift 2 ;;
     -h|--help) script_help ;;
@@ -106,7 +112,7 @@ header() {
 # chain for MP4 and WebM at scale 4, reading the content's raw frames.
 encoder() {
   local content=$1
-  command=(taskset -c 2,3 ffmpeg -v error -nostdin -y -f rawvideo -pix_fmt bgr0 -video_size
+  command=(taskset -c "$settingCores" ffmpeg -v error -nostdin -y -f rawvideo -pix_fmt bgr0 -video_size
     256x256 -framerate 25 -i "$work/$content.raw" -filter_threads 1 -vf
     "scale=out_color_matrix=bt709:out_range=tv:flags=area+accurate_rnd+bitexact,format=yuv444p,scale=iw*4:ih*4:flags=neighbor+bitexact,format=yuv420p"
     -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv -threads 4
@@ -134,7 +140,7 @@ toolRows() {
       for c in "${contents[@]}"; do
         out="$work/tool.$kind"
         # shellcheck disable=SC2086
-        t=$(timed tool taskset -c 0,1 "$capture" --quiet ${clip[$c]} --video "$out" \
+        t=$(timed tool taskset -c "$toolCores" "$capture" --quiet ${clip[$c]} --video "$out" \
             --quality "$quality")
         row "$kind, --quality $quality" "$c" "$t" "$out"
       done
@@ -144,7 +150,7 @@ toolRows() {
   for c in "${contents[@]}"; do
     out="$work/baseline.mp4"
     # shellcheck disable=SC2086
-    t=$(timed tool taskset -c 0,1 "$baseline" --quiet ${clip[$c]} --video "$out")
+    t=$(timed tool taskset -c "$toolCores" "$baseline" --quiet ${clip[$c]} --video "$out")
     row "mp4, the baseline build" "$c" "$t" "$out"
   done
 }
@@ -183,7 +189,8 @@ wait "$settings"
   echo
   echo "Made by \`scripts/encoding.sh\` on $(date -u +%Y-%m-%d) with $(ffmpeg -version | head -1 |
     cut -d' ' -f1-3) on $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')."
-  echo "Each table ran on two cores of $(nproc) (\`taskset -c 0,1\` and \`2,3\`), both at once."
+  echo "Each table ran on two cores of $(nproc) (\`taskset -c $toolCores\` and \`$settingCores\`), both"
+  echo "at once."
   echo "Times are the minimum and the median of $runs runs; speed is the clip's length over"
   echo "the minimum; CPU is the user and system time of all threads (minimum); PSNR is"
   echo "over the RGB of every frame against the lossless frames, at 1024 x 1024. The load"
