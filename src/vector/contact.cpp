@@ -34,15 +34,6 @@ void boxStrokes(CONTACT& set, int32_t i) {
   set.boxes[i] = BOX2DStrokes(w.x, w.y, w.x + p, w.y + p, p, f.edges, f.edges + p, f.edges + 2 * p, f.edges + 3 * p);
 }
 
-// The reach of copy i about the position.
-void measureReach(CONTACT& set, int32_t i, const VEC2D& position) {
-  const CONTACTCOPY& f = set.copies[i];
-  CONTACTREACH& r = set.reach[i];
-  r.x = position.x;
-  r.y = position.y;
-  if (f.far >= 0) r.radius2 = static_cast<uint32_t>(VEC2DDistance2(f.world.x[f.far], f.world.y[f.far], r.x, r.y));
-}
-
 // Where point k of the copy's point list (start, end, start, ...) lies in its
 // flat arrays.
 int32_t placeOf(const CONTACTCOPY& f, int32_t k) { return (k & 1) * f.padded + (k >> 1); }
@@ -184,14 +175,8 @@ int32_t listMeetingBoxes(CONTACT& set) {
   f.far = far >= 0 && far < 2 * n ? placeOf(f, far) : -1;
   f.world = f.local;
   boxStrokes(*set, i);
-  measureReach(*set, i, *object->position);
+  CONTACTMeasureReach(set, i, *object->position);
   return true;
-}
-
-void CONTACTMove(CONTACT* set, int32_t i, const OBJ2D* object) {
-  CONTACTCOPY& f = set->copies[i];
-  set->boxes[i] = OBJ2DTransformStrokes(object, f.local.x, f.local.y, f.world.x, f.world.y, f.padded, f.edges);
-  measureReach(*set, i, *object->position);
 }
 
 bool CONTACTTouch(const CONTACT* set, int32_t i, int32_t j) { return touch(*set, i, j); }

@@ -11,9 +11,8 @@
 #include <cstdint>
 
 #include "vector/box2d.h"
+#include "vector/obj2d.h"
 #include "vector/vec2d.h"
-
-struct OBJ2D;
 
 constexpr int32_t CONTACTCopies = 128;     // copies in a set
 constexpr int32_t CONTACTMaxStrokes = 64;  // more than any built-in shape has, a multiple of 4
@@ -67,9 +66,22 @@ void CONTACTClear(CONTACT* set);
 // false, and copy i empty, when its points are not exactly the ends of its
 // strokes or it has more than CONTACTMaxStrokes strokes.
 bool CONTACTTake(CONTACT* set, int32_t i, const OBJ2D* object);
+// Makes copy i's reach about the position from its farthest point as it stands.
+inline void CONTACTMeasureReach(CONTACT* set, int32_t i, const VEC2D& position) {
+  const CONTACTCOPY& f = set->copies[i];
+  CONTACTREACH& r = set->reach[i];
+  r.x = position.x;
+  r.y = position.y;
+  if (f.far >= 0) r.radius2 = static_cast<uint32_t>(VEC2DDistance2(f.world.x[f.far], f.world.y[f.far], r.x, r.y));
+}
 // Moves copy i's taken points by the object's scale, angle and position, as
-// OBJ2DTransform would move the object's own.
-void CONTACTMove(CONTACT* set, int32_t i, const OBJ2D* object);
+// OBJ2DTransform would move the object's own, with their boxes and the reach.
+// Inline, as a scene moves every copy every frame.
+inline void CONTACTMove(CONTACT* set, int32_t i, const OBJ2D* object) {
+  CONTACTCOPY& f = set->copies[i];
+  set->boxes[i] = OBJ2DTransformStrokes(object, f.local.x, f.local.y, f.world.x, f.world.y, f.padded, f.edges);
+  CONTACTMeasureReach(set, i, *object->position);
+}
 // True when copies i and j touch: OBJ2DCollide of the two.
 bool CONTACTTouch(const CONTACT* set, int32_t i, int32_t j);
 // Sets touching[i] for each of the CONTACTCopies copies to whether it touches
