@@ -116,7 +116,8 @@ TEST_F(CaptureGif, RatesScalesAndPalettesKeepEveryPixel) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.clip) + " " + c.options);
     ASSERT_EQ(capture(dir, std::string(c.clip) + " --video v.y4m").status, 0);
-    const capturing::Run run = capture(dir, std::string(c.clip) + " " + c.options + " --video v.gif");
+    const capturing::Run run =
+        capture(dir, std::string(c.clip) + " " + c.options + " --video v.gif");
     ASSERT_EQ(run.status, 0) << run.err;
     const GifBlocks blocks = gifBlocks(readFile(dir / "v.gif"));
     const size_t outputFrames = capturing::y4mFrames(readFile(dir / "v.y4m"), y4mFrameBytes).size();

@@ -153,16 +153,22 @@ Options CaptureParseOptions(int argc, char** argv) {
     const char* given = argv[previous];
     switch (choice) {
       case Seconds: options.seconds = parseSeconds(optarg); break;
-      case Frames: options.frames = CaptureParseInteger(optarg, 1, CaptureMaxFrames, "--frames"); break;
+      case Frames:
+        options.frames = CaptureParseInteger(optarg, 1, CaptureMaxFrames, "--frames");
+        break;
       case Rate: options.rate = parseRate(optarg, "--rate"); break;
       case Fps: options.fps = parseRate(optarg, "--fps"); break;
       case Keys: options.keyList = optarg; break;
       case Video: options.video = optarg; break;
       case Png: options.png = optarg; break;
-      case Every: options.every = CaptureParseInteger(optarg, 1, CaptureMaxFrames, "--every"); break;
+      case Every:
+        options.every = CaptureParseInteger(optarg, 1, CaptureMaxFrames, "--every");
+        break;
       case Shots: options.shotList = optarg; break;
       case Wav: options.wav = optarg; break;
-      case Scale: options.scale = int(CaptureParseInteger(optarg, 1, CaptureMaxScale, "--scale")); break;
+      case Scale:
+        options.scale = int(CaptureParseInteger(optarg, 1, CaptureMaxScale, "--scale"));
+        break;
       case Scene: options.scene = parseScene(optarg); break;
       case Work: options.work = CaptureParseInteger(optarg, 0, maxWork, "--work"); break;
       case Quiet: options.quiet = true; break;

@@ -58,7 +58,8 @@ uint64_t parseSize(const char* text) {
       number.pop_back();
     }
   }
-  const double bytes = CaptureIsDecimal(number.c_str()) ? std::strtod(number.c_str(), nullptr) * unit : 0;
+  const double bytes =
+      CaptureIsDecimal(number.c_str()) ? std::strtod(number.c_str(), nullptr) * unit : 0;
   if (!(bytes >= 1) || bytes > 1e15) {
     CaptureUsageError("--max-size wants a size in bytes such as 8M (8 000 000 bytes), not '%s'",
                       text);
@@ -97,7 +98,9 @@ int64_t parseFrame(const std::string& text, const char* option, int64_t from, in
 std::vector<ScriptedKey> parseKeys(const char* text, int64_t frames) {
   std::vector<ScriptedKey> keys;
   std::string problem;
-  if (!KEYSParseScript(text, frames, keys, problem)) CaptureUsageError("--keys %s", problem.c_str());
+  if (!KEYSParseScript(text, frames, keys, problem)) {
+    CaptureUsageError("--keys %s", problem.c_str());
+  }
   return keys;
 }
 
@@ -144,8 +147,8 @@ void checkDistinctOutputs(const Options& options) {
     if (!isShotName(fs::path(output.path).filename().string())) continue;
     const fs::path parent = fs::path(output.path).parent_path();
     if (!CaptureSameFile(parent.empty() ? "." : parent.c_str(), options.png)) continue;
-    CaptureUsageError("%s %s names the same file as a frame of --png %s", output.option, output.path,
-               options.png);
+    CaptureUsageError("%s %s names the same file as a frame of --png %s", output.option,
+                      output.path, options.png);
   }
 }
 

@@ -90,8 +90,9 @@ VIDEOOUT* VIDEOOUTOpen(const char* path, PICTURE picture, bool sound, const VIDE
     const bool enlargedThere = video->kind == VideoKind::GIF || picture.scale % 2 == 0;
     PICTURE sent = picture;
     if (enlargedThere) sent.scale = 1;
-    video->encoder = ENCODERStart(
-        ENCODERJOB{video->kind, path, sent, sound, enlargedThere ? picture.scale : 1, video->style});
+    const int enlarge = enlargedThere ? picture.scale : 1;
+    const ENCODERJOB job{video->kind, path, sent, sound, enlarge, video->style};
+    video->encoder = ENCODERStart(job);
     if (video->encoder == nullptr) {
       const int error = errno;
       VIDEOOUTFree(&video);
