@@ -30,10 +30,25 @@ Capture capture{};
 
 namespace {
 
+// Ends a capture that a quit signal stopped before its first frame: no file yet.
+void stopBeforeStart() {
+  if (OUTFILEQuit == 0) return;
+  std::fprintf(stderr, "%s: stopped by %s before the first frame\n", CaptureProgram,
+               CaptureSignalName(OUTFILEQuit));
+  std::exit(128 + OUTFILEQuit);
+}
+
 // Ends the capture at the frame reached when a quit signal came: the files hold the
 // frames taken so far, whole, and the sound of as many frames.
 [[noreturn]] void stopAtSignal() {
   const int signal = OUTFILEQuit;
+  if (capture.next <= capture.plan.from) {
+    // Nothing written yet: no file is made (ffmpeg's WebM without a frame is not
+    // even readable).
+    CaptureDiscardOutputs();
+    if (capture.progress) std::fputc('\n', stderr);
+    stopBeforeStart();
+  }
   CaptureFinishOutputs();
   if (capture.progress) std::fputc('\n', stderr);
   std::fprintf(stderr, "%s: stopped by %s after %lld of %lld frames; the files hold those "
@@ -93,14 +108,6 @@ void onExit(int status, void*) {
                 static_cast<unsigned long long>(HEADLESSFramesShown()), FPSFrameCount(),
                 static_cast<long long>(capture.next), now, KEYSSceneName(demo.scene));
   }
-}
-
-// Ends a capture that a quit signal stopped before its first frame: no file yet.
-void stopBeforeStart() {
-  if (OUTFILEQuit == 0) return;
-  std::fprintf(stderr, "%s: stopped by %s before the first frame\n", CaptureProgram,
-               CaptureSignalName(OUTFILEQuit));
-  std::exit(128 + OUTFILEQuit);
 }
 
 // An exception nothing caught (memory ran out in the run's own bookkeeping): one

@@ -234,7 +234,8 @@ bool CHILDWorking(CHILD* child) {
     return false;
   }
   if (child->quitting) {
-    if (idle >= std::chrono::milliseconds(ChildQuitGraceMilliseconds) ||
+    // A stopped ffmpeg cannot finish in time: it is ended at once.
+    if (seen.stopped || idle >= std::chrono::milliseconds(ChildQuitGraceMilliseconds) ||
         now - child->quitSeen >= std::chrono::seconds(ChildQuitLimitSeconds)) {
       CHILDSetFailure(seen.stopped ? "ffmpeg is stopped (SIGSTOP) and cannot finish the file"
                                    : "ffmpeg did not finish the file in time after the quit signal");

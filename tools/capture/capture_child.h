@@ -40,7 +40,8 @@ bool CHILDStart(CHILD* child, const std::vector<std::string>& args, int input, i
 void CHILDProgressed(CHILD* child);
 // Whether waiting on it still makes sense: it has not exited (it is reaped if it
 // has) and has made progress within the limit that applies, which is the short one
-// after a quit signal or once it reported an error. False sets the reason.
+// after a quit signal (none for a stopped process) or once it reported an error.
+// False sets the reason.
 bool CHILDWorking(CHILD* child);
 // Waits for it to exit while it works, killing it once it stalls; true when it
 // exited with status 0, else the reason is set.

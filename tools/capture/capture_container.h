@@ -6,5 +6,5 @@
 
 #include "capture_output.h"
 
-// Null when the file is whole, else the reason in a few words.
+// Null when the file is whole and holds frames, else the reason in a few words.
 const char* CONTAINERCheck(VideoKind kind, const char* path);
