@@ -200,16 +200,21 @@ def check_live(checks, browser, site, capture, work, downloads, figures, touch):
         presses = [(1.0, ("6", "Digit6", 54)), (2.5, ("8", "Digit8", 56)), (4.0, ("5", "Digit5", 53)),
                    (6.0, ("8", "Digit8", 56))]
     begun = time.monotonic()
-    for at, key in presses:
+    for count, (at, key) in enumerate(presses, 1):
         time.sleep(max(0, begun + at - time.monotonic()))
         if touch:
             # The first tap shows the strip, the second presses the button.
             tap(browser, page, 195, 200)
-            time.sleep(0.3)
+            page.wait(lambda r: not page.evaluate("document.getElementById('strip').classList.contains('idle')"),
+                      "the control strip")
             tap(browser, page, *page.centre(f"#commands button[data-command={key}]"))
         else:
             page.key(*key)
+        page.wait(lambda r: len(r["keys"]) == count, "the key in the key log")
     time.sleep(max(0, begun + (4.5 if touch else 10.6) - time.monotonic()))
+    # The address is rewritten at most once a second.
+    address_keys = lambda: len(course_of(page.evaluate("location.search")[1:])[1].split(","))  # noqa: E731
+    page.wait(lambda r: address_keys() == len(presses), "the address with every key", timeout=10)
     query = page.evaluate("location.search")[1:]
     scene, keys, at = course_of(query)
     checks.check(scene == "objects" and len(keys.split(",")) == len(presses),
