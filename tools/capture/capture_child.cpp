@@ -254,7 +254,9 @@ bool CHILDReap(CHILD* child) {
   for (;;) {
     if (child->exited) {
       endErrors(child);
-      return WIFEXITED(child->status) && WEXITSTATUS(child->status) == 0;
+      const bool ok = WIFEXITED(child->status) && WEXITSTATUS(child->status) == 0;
+      if (ok) failure[0] = '\0';  // an exit seen while it was being watched is no failure
+      return ok;
     }
     if (!CHILDWorking(child)) {
       if (child->exited) continue;
