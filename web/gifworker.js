@@ -202,6 +202,9 @@ function writeFrame(out, pixels, before, width, height, delay) {
 }
 
 function encode({ width, height, delay, frames }) {
+  // A row of at most 256 pixels holds at most 256 colours, the transparent one counted,
+  // so every row fits a band.
+  if (width > 256) throw new Error('frames wider than 256 pixels');
   const out = new Bytes();
   out.text('GIF89a');
   out.word(width);
