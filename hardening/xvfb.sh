@@ -1,11 +1,12 @@
 # The virtual screen and the timing that the display and signals stages of
 # scripts/hardening.sh share, sourced by it.
 
-# with_xvfb COMMAND...: runs the command with DISPLAY set to a fresh virtual screen.
+# with_xvfb COMMAND...: runs the command with DISPLAY set to a fresh virtual screen,
+# XVFB_SCREEN (default 640x480x24) in size and depth, with no window manager.
 with_xvfb() {
   local fifo="$out/xvfb.display" number xvfb status
   rm -f "$fifo" && mkfifo "$fifo" || return 1
-  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-640x480x24}" -nolisten tcp 3>"$fifo" 2>/dev/null &
   xvfb=$!
   read -r number <"$fifo"
   rm -f "$fifo"

@@ -3,7 +3,8 @@
 # captures under the address and undefined-behaviour checkers, the audio output under
 # the thread checker with SDL's own audio thread, the shape text fuzzer, a key storm,
 # a soak, captures that must hash the same from every compiler and optimisation
-# level, and captures against full disks, a stalled, stopped or broken encoder,
+# level, more keys at one frame than a poll takes, full screen on bare X servers of
+# three sizes, and captures against full disks, a stalled, stopped or broken encoder,
 # FIFOs and devices as outputs, signals ignored at start and closed standard
 # descriptors. One PASS or FAIL line per stage; the exit status is non-zero on any FAIL.
 # Each stage's body is hardening/stages/STAGE.sh, sourced here.
@@ -11,8 +12,8 @@
 #   HARDENING_DIR=DIR        builds, logs and outputs (default: build-hardening)
 #   HARDENING_STAGES="..."   run only these stages (default: all, in this order):
 #                            asan-tests asan-captures interrupt tsan-audio fuzz storm soak
-#                            determinism oom display signals diskfull encoder nodes
-#                            inherited
+#                            determinism oom display signals keyqueue fullscreen
+#                            diskfull encoder nodes inherited
 #   HARDENING_FUZZ_SECONDS=N fuzzing time (default 60)
 #   HARDENING_SOAK_HOURS=N   hours of show time soaked (default 1)
 #   HARDENING_FULL=1         determinism over g++ and clang++ at -O0 and -O2, not two of them
@@ -32,7 +33,7 @@ out=${HARDENING_DIR:-build-hardening}
 mkdir -p "$out/logs"
 out=$(cd "$out" && pwd)
 jobs=$(nproc)
-all_stages="asan-tests asan-captures interrupt tsan-audio fuzz storm soak determinism oom display signals diskfull encoder nodes inherited"
+all_stages="asan-tests asan-captures interrupt tsan-audio fuzz storm soak determinism oom display signals keyqueue fullscreen diskfull encoder nodes inherited"
 stages=${HARDENING_STAGES:-$all_stages}
 fuzz_seconds=${HARDENING_FUZZ_SECONDS:-60}
 soak_hours=${HARDENING_SOAK_HOURS:-1}
