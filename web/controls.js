@@ -19,21 +19,18 @@
     return { ' ': 'Space', Escape: 'Esc' }[key.dom] || key.dom;
   }
 
-  // One row a command: its keys, then what it does.
+  // One row a command: its keys, then what it does; the list's own keys last.
   function fillKeyList(list) {
+    const row = (keys, what) => {
+      const term = document.createElement('dt');
+      term.textContent = keys;
+      const description = document.createElement('dd');
+      description.textContent = what;
+      list.append(term, description);
+    };
     list.replaceChildren();
-    for (const command of page.table.commands) {
-      const keys = document.createElement('dt');
-      keys.textContent = command.keys.map(keyLabel).join(', ');
-      const what = document.createElement('dd');
-      what.textContent = command.help;
-      list.append(keys, what);
-    }
-    const keys = document.createElement('dt');
-    keys.textContent = '?, h';
-    const what = document.createElement('dd');
-    what.textContent = 'this list';
-    list.append(keys, what);
+    for (const command of page.table.commands) row(command.keys.map(keyLabel).join(', '), command.help);
+    row('?, h', 'this list');
   }
   fillKeyList(document.getElementById('start-keys'));
   fillKeyList(help.querySelector('dl'));

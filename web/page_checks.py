@@ -86,12 +86,14 @@ def run_embedded(checks, browser, site):
     for kind, offered in (("denied", False), ("allowed", True)):
         page = browser.open(f"{site.base}frame/{kind}")
         inner = "document.querySelector('iframe').contentWindow"
+        # The host page, its frame and the page in it may each not be there yet.
+        ready = ("(frame => Boolean(frame && frame.contentWindow.velkResults"
+                 " && frame.contentWindow.velkResults.state === 'ready'))(document.querySelector('iframe'))")
         deadline = time.monotonic() + 30
-        while time.monotonic() < deadline and page.evaluate(
-                f"!({inner}.velkResults && {inner}.velkResults.state === 'ready')"):
+        while time.monotonic() < deadline and not page.evaluate(ready):
             time.sleep(0.05)
         page.click(300, 250)
-        time.sleep(1)
+        time.sleep(1.5)
         shown = page.evaluate(f"{inner}.velkResults.shown || 0")
         button = page.evaluate(f"!{inner}.document.getElementById('fullscreen').hidden")
         checks.check(shown > 5 and button == offered,
