@@ -82,8 +82,7 @@
     try { return localStorage.getItem(storedMute) === '1'; } catch { return false; }
   }
   function setMuted(muted) {
-    mute.setAttribute('aria-pressed', String(muted));
-    mute.textContent = muted ? 'Sound on' : 'Mute';
+    mute.setAttribute('aria-pressed', String(muted));  // its name stays Mute; pressed is muted
     page.results.muted = muted;
     const velk = window.Module && Module.velk;
     if (velk && velk.mute) velk.mute(muted);
