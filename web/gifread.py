@@ -1,9 +1,11 @@
-"""The frames of an animated GIF, decoded as a viewer draws them, for the links
-test to compare with the capture tool's: each image is drawn over the picture before
-it (transparent pixels keep it), and the picture after each image whose graphic
-control gives a delay is a frame."""
+"""The GIF side of the links test: the frames of an animated GIF, decoded as a viewer
+draws them, to compare with the capture tool's (each image is drawn over the picture
+before it, transparent pixels keep it, and the picture after each image whose graphic
+control gives a delay is a frame), and the page's GIF writer run alone in node."""
 
+import os
 import struct
+import subprocess
 
 
 def lzw_decode(data, minimum, count):
@@ -104,3 +106,44 @@ def gif_frames(data):
         else:
             raise ValueError(f"an unknown GIF block 0x{data[pos]:02x}")
     return frames, delays
+
+
+# Runs the page's GIF worker in node on frames given as RGB bytes; prints the GIF.
+GIF_HARNESS = """
+const fs = require('fs');
+let gif = null;
+let onmessage = null;  // the worker sets it
+const postMessage = message => { if (message.gif) gif = message.gif; };
+eval(fs.readFileSync(process.argv[1], 'utf8'));
+const rgb = fs.readFileSync(0);
+const frames = [];
+for (let at = 0; at < rgb.length; at += 256 * 256 * 3) {
+  const rgba = new Uint8Array(256 * 256 * 4);
+  for (let i = 0; i < 256 * 256; ++i) rgba.set(rgb.subarray(at + i * 3, at + i * 3 + 3), i * 4);
+  frames.push(rgba.buffer);
+}
+onmessage({ data: { width: 256, height: 256, delay: 4, frames } });
+process.stdout.write(gif);
+"""
+
+
+def check_gif_writer(checks):
+    """The GIF worker on frames made to reach its corners: a frame that does not change,
+    one changed pixel, every row of 256 colours of its own (a band a row), and a frame
+    whose changed pixels repeat an unchanged one's colour."""
+    def frame(pixel):
+        return bytes(c for y in range(256) for x in range(256) for c in pixel(x, y))
+
+    black = frame(lambda x, y: (0, 0, 0))
+    dot = bytearray(black)
+    dot[(100 * 256 + 7) * 3:(100 * 256 + 8) * 3] = b"\xff\x80\x01"
+    rainbow = frame(lambda x, y: (x, y, (x * 7 + y) & 0xFF))
+    half = bytearray(rainbow)
+    half[:len(half) // 2] = black[:len(half) // 2]
+    frames = [black, black, bytes(dot), rainbow, bytes(half), bytes(half)]
+    gif = subprocess.run(["node", "-e", GIF_HARNESS, os.path.join(os.path.dirname(__file__), "gifworker.js")],
+                         input=b"".join(frames), check=True, capture_output=True).stdout
+    decoded, delays = gif_frames(gif)
+    checks.check(decoded == frames and delays == [4] * len(frames),
+                 "the GIF writer keeps every pixel of frames that do not change, change by one pixel or hold a band a row",
+                 f"{len(decoded)} frames, equal {[a == b for a, b in zip(decoded, frames)]}")

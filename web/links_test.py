@@ -25,7 +25,7 @@ import urllib.parse
 
 sys.dont_write_bytecode = True  # the helper modules leave no cache in the source tree
 from cdp import Browser, Site  # noqa: E402
-from gifread import gif_frames  # noqa: E402
+from gifread import check_gif_writer, gif_frames  # noqa: E402
 
 # Links of different courses: keys in several scenes, both frame rates, scene= links;
 # and what else is checked after the replay: the GIF saved from the link's at on, or
@@ -250,47 +250,6 @@ def check_live(checks, browser, site, capture, work, downloads, figures, touch):
     checks.check(results.get("at") == expected, f"live, {how}: the link made live replays to the capture's picture at {at}",
                  f"page {results.get('at')} capture {expected}")
     page.close()
-
-
-# Runs the page's GIF worker in node on frames given as RGB bytes; prints the GIF.
-GIF_HARNESS = """
-const fs = require('fs');
-let gif = null;
-let onmessage = null;  // the worker sets it
-const postMessage = message => { if (message.gif) gif = message.gif; };
-eval(fs.readFileSync(process.argv[1], 'utf8'));
-const rgb = fs.readFileSync(0);
-const frames = [];
-for (let at = 0; at < rgb.length; at += 256 * 256 * 3) {
-  const rgba = new Uint8Array(256 * 256 * 4);
-  for (let i = 0; i < 256 * 256; ++i) rgba.set(rgb.subarray(at + i * 3, at + i * 3 + 3), i * 4);
-  frames.push(rgba.buffer);
-}
-onmessage({ data: { width: 256, height: 256, delay: 4, frames } });
-process.stdout.write(gif);
-"""
-
-
-def check_gif_writer(checks):
-    """The GIF worker on frames made to reach its corners: a frame that does not change,
-    one changed pixel, every row of 256 colours of its own (a band a row), and a frame
-    whose changed pixels repeat an unchanged one's colour."""
-    def frame(pixel):
-        return bytes(c for y in range(256) for x in range(256) for c in pixel(x, y))
-
-    black = frame(lambda x, y: (0, 0, 0))
-    dot = bytearray(black)
-    dot[(100 * 256 + 7) * 3:(100 * 256 + 8) * 3] = b"\xff\x80\x01"
-    rainbow = frame(lambda x, y: (x, y, (x * 7 + y) & 0xFF))
-    half = bytearray(rainbow)
-    half[:len(half) // 2] = black[:len(half) // 2]
-    frames = [black, black, bytes(dot), rainbow, bytes(half), bytes(half)]
-    gif = subprocess.run(["node", "-e", GIF_HARNESS, os.path.join(os.path.dirname(__file__), "gifworker.js")],
-                         input=b"".join(frames), check=True, capture_output=True).stdout
-    decoded, delays = gif_frames(gif)
-    checks.check(decoded == frames and delays == [4] * len(frames),
-                 "the GIF writer keeps every pixel of frames that do not change, change by one pixel or hold a band a row",
-                 f"{len(decoded)} frames, equal {[a == b for a, b in zip(decoded, frames)]}")
 
 
 def check_refused(checks, browser, site):
