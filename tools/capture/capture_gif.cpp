@@ -205,7 +205,12 @@ bool findColours(Colours& colours) {
   }
   close(ends[0]);
   const int status = waitFor(child);
-  if (status != 0 || got != sizeof colours) passFailed(status, "find the GIF's colours");
+  if (status != 0 || (got != 0 && got != sizeof colours)) {
+    passFailed(status, "find the GIF's colours");
+  }
+  // A show that a scripted quit ended before the last frame sent nothing: each frame
+  // then gets a palette of its own.
+  if (got == 0) colours.count[0] = colours.count[1] = -1;
   return true;
 }
 
