@@ -5,7 +5,7 @@
 # programs a script would install or build with are stand-ins on PATH that leave a
 # mark when called. Argument: the scripts' folder.
 set -u
-folder=$1
+folder=$(cd "$1" && pwd) || exit 1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
