@@ -68,12 +68,14 @@
   strip.addEventListener('focusin', wake);
   strip.addEventListener('focusout', wake);
 
-  // On a screen held upright the picture keeps clear of the strip's room.
+  // On a screen held upright the picture keeps clear of the strip's room, which grows
+  // with the window's narrowing and with any button added to the strip later.
   function layout() {
     document.documentElement.style.setProperty('--strip-room', `${strip.offsetHeight}px`);
     page.fit();
   }
   window.addEventListener('resize', layout);
+  new ResizeObserver(layout).observe(strip);
   layout();
 
   // Mute: the show's sound runs on, silent; the choice outlives the visit where the

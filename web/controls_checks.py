@@ -93,6 +93,18 @@ def run_touch(checks, browser, site, capture, work):
                  "a tap shows the strip: named buttons at least 44 CSS pixels square", json.dumps(small or layout))
     checks.check(layout["gap"] >= 0, "the strip never covers the picture on a phone held upright",
                  f"{-layout['gap']} pixels over")
+    # Buttons added to the strip later (two more rows of them) move the picture up too.
+    gap = page.evaluate("""(async () => {
+      const tools = document.getElementById('share-tools');
+      const added = [1, 2, 3, 4, 5, 6].map(n => tools.appendChild(document.createElement('button')));
+      added.forEach(b => { b.textContent = 'A tool added later'; });
+      await new Promise(resolve => setTimeout(resolve, 300));
+      const gap = document.getElementById('strip').getBoundingClientRect().top
+        - document.getElementById('screen').getBoundingClientRect().bottom;
+      added.forEach(b => b.remove());
+      return gap;
+    })()""")
+    checks.check(gap >= 0, "buttons added to the strip later still leave the picture clear", f"{-gap} pixels over")
 
     def tap_button(command_id):
         tap_strip(page, f'#strip button[data-command="{command_id}"]')
