@@ -150,7 +150,8 @@ TEST_F(Capture, QuitSignalFinishesTheFilesAtTheFrameReached) {
 TEST_F(Capture, Mp4NeedsAnEncoderOnPath) {
   const RunResult result = run("--frames 10 --video v.mp4 --wav a.wav", "PATH=/nonexistent");
   EXPECT_EQ(result.status, 2);
-  EXPECT_NE(result.err.find("ffmpeg"), std::string::npos) << result.err;
+  // The line names what to install.
+  EXPECT_NE(result.err.find("install the Debian package ffmpeg"), std::string::npos) << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   EXPECT_EQ(entries(), std::vector<std::string>{});
 }
@@ -370,6 +371,10 @@ TEST_F(Capture, AStoppedWavStreamEndsNearTheFrameReached) {
   const std::string whole = readFile(dir / "whole.wav");
   EXPECT_EQ(whole.size(), 44 + 20 * 3528u);
   EXPECT_EQ(little32(whole, 4), 0xFFFFFFFFu);
+  // A path that names a pipe, as /dev/stderr does here, is a stream too.
+  EXPECT_EQ(shell("'" VELK_CAPTURE "' --frames 20 --quiet --wav /dev/stderr 2>&1 >/dev/null | "
+                  "cat >named.wav", err), 0) << err;
+  EXPECT_TRUE(readFile(dir / "named.wav") == whole);
 }
 
 }  // namespace
