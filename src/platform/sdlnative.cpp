@@ -1,7 +1,8 @@
-// SDLNATIVE: the X server and the sound library as the native show programs meet
-// them under SDL. Their functions are looked up in the libraries SDL itself loads at
-// run time (SDL's drivers load them so), never linked, so a program on another
-// video or audio driver loads neither.
+// SDLNATIVE: the X server and the sound and Wayland libraries as the native show
+// programs meet them under SDL. Their functions are looked up at run time, never
+// linked: Xlib's and SDL 2's only once SDL has loaded them, so a program on another
+// video driver is left alone; the sound and Wayland libraries are loaded just ahead
+// of SDL's own loading of them, to reach their message handlers.
 
 #include "platform/sdlnative.h"
 
@@ -39,7 +40,8 @@ int onLostConnection(Display*) { leaveLost(); }
 XErrorHandler earlierHandler = nullptr;
 
 // A window or drawable that no longer exists is the program's own window destroyed
-// under it: nothing is left to show in. Any other error goes on to the handler found
+// under it (SDL draws into no other, and asks about others under handlers of its
+// own): nothing is left to show in. Any other error goes on to the handler found
 // installed (SDL's, then Xlib's, which print it and end the program as before).
 int onError(Display* display, XErrorEvent* error) {
   if (error->error_code == BadWindow || error->error_code == BadDrawable) leaveLost();
