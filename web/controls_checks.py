@@ -154,6 +154,12 @@ def key_event(dom):
     return "Key" + dom.upper(), ord(dom.upper())
 
 
+# The DevTools key, code and key code of the capture tool's keys that do nothing (and
+# its digits, Digit1 and so on).
+NOTHING = {"f2": ("F2", "F2", 113), "f7": ("F7", "F7", 118), "kp5": ("5", "Numpad5", 101),
+           "left": ("ArrowLeft", "ArrowLeft", 37), "lshift": ("Shift", "ShiftLeft", 16)}
+
+
 def press(page, dom, shift=False):
     code, key_code = key_event(dom)
     page.key(dom, code, key_code, 8 if shift else 0)
@@ -179,6 +185,18 @@ def run_keyboard(checks, browser, site, capture, work):
         closed = not page.evaluate("document.getElementById('help').open")
         checks.check(opened and closed and log(page) == [], f"{dom} opens and closes the key list and never reaches the show",
                      f"opened {opened}, closed {closed}, log {log(page)}")
+    # The keys that do nothing: the browser keeps them and the show never sees them.
+    page.evaluate("window.taken = []; window.addEventListener('keydown', e => taken.push(e.defaultPrevented))")
+    idle = [name for name, role in keys if role == "none"]
+    for name in idle:
+        if name in NOTHING or name.isdigit():
+            page.key(*NOTHING.get(name, (name, "Digit" + name, ord(name[0]))))
+    time.sleep(0.3)
+    taken = json.loads(page.evaluate("JSON.stringify(taken)"))
+    unknown = [name for name in idle if name not in NOTHING and not name.isdigit()]
+    checks.check(not unknown and len(taken) == len(idle) and not any(taken) and log(page) == [],
+                 "the keys of the list that do nothing stay the browser's and never reach the show",
+                 f"no way to press {unknown}, {sum(taken)} of {len(taken)} taken, log {log(page)}")
     commanded = [name for name, role in keys if role == "command" and name in table]
     for count, name in enumerate(commanded, 1):
         press(page, table[name]["dom"], table[name]["shift"])
