@@ -41,7 +41,7 @@ void CapturePrintHelp() {
       "  --no-sound      an MP4 or WebM without sound\n"
       "  --quality Q     default, or best: the slower MP4 and WebM settings of earlier\n"
       "                  versions (x264's medium preset, VP9's good mode); on the show's\n"
-      "                  pictures the default comes as close to the frames\n"
+      "                  pictures the default comes about as close to the frames\n"
       "  --gif-fps R     the GIF's frames per second: 12.5 (default, every other output\n"
       "                  frame), 25, or 50 with --rate 50\n"
       "  --max-size SIZE the largest GIF, in bytes or with K, M or G (thousands,\n"
