@@ -247,7 +247,7 @@ TEST_F(Capture, AQuitSignalEndsAStalledOrStoppedEncoderAtOnce) {
     const long long start = milliseconds();
     const int status = shell(path + " env --default-signal '" VELK_CAPTURE "' --frames 100 "
                              "--quiet --video v.mp4 & sleep 0.5; kill -TERM $!; wait $!", err);
-    EXPECT_LT(milliseconds() - start, 2500);
+    EXPECT_LT(milliseconds() - start, 3500);  // the hardening stage holds it to 2 s
     EXPECT_EQ(status, 1);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("ffmpeg"), std::string::npos) << err;

@@ -2,9 +2,11 @@
 # sourced by it: the helpers, builds and settings it uses are defined there.
 source hardening/faults.sh
 
-# fill_to DIR FREE: leaves FREE bytes free on DIR's file system, filling the rest.
+# fill_to DIR FREE: leaves FREE bytes free on DIR's file system, filling the rest
+# (with a file-size limit in place of a small disk, nothing to fill).
 fill_to() {
   rm -f "$1"/*
+  [ "$limit" = 1 ] && return 0
   local avail
   avail=$(df --output=avail -B1 "$1" | tail -n 1 | tr -d ' ')
   [ "$avail" -gt "$2" ] && fallocate -l $((avail - $2)) "$1/filler"
@@ -16,8 +18,12 @@ fill_to() {
 diskfull_run() {
   local file="$fs/v.$1" args=$2 frames=$3 free=$4 err="$dir/err.txt"
   fill_to "$fs" "$free"
-  local status=0
-  taskset -c 0,1 "$capture" --quiet --frames "$frames" $args --video "$file" 2>"$err" || status=$?
+  local status=0 blocks=unlimited
+  [ "$limit" = 1 ] && blocks=$((free / 1024))
+  # The messages go through a pipe, which no file-size limit stops.
+  (ulimit -f "$blocks" && exec taskset -c 0,1 "$capture" --quiet --frames "$frames" $args \
+    --video "$file" 2>&1) | cat >"$err"
+  status=${PIPESTATUS[0]}
   runs=$((runs + 1))
   if [ $status -eq 0 ]; then
     whole_video "$file" "$frames" || { echo "FALSE SUCCESS: $1 $args $frames frames, $free free"; return 1; }
@@ -43,9 +49,12 @@ stage_diskfull() {
   fs="$dir/fs"
   mkdir -p "$fs" || return 1
   mountpoint -q "$fs" && umount "$fs"
+  # A small tmpfs fills as a disk does; where mounting is not allowed, a file-size
+  # limit stops the writes at the same sizes (ffmpeg then meets SIGXFSZ).
+  local limit=0 medium="a 32 MB tmpfs filled to leave"
   if ! mount -t tmpfs -o size=32m tmpfs "$fs" 2>/dev/null; then
-    echo "this system does not allow mounting a small tmpfs here"
-    return 1
+    echo "mounting a tmpfs is not allowed here: a file-size limit stands in for the full disk"
+    limit=1 medium="a file-size limit of"
   fi
   local runs=0 whole=0 refused=0 ok=0 config kind args size free
   RANDOM=7130
@@ -67,7 +76,7 @@ stage_diskfull() {
       diskfull_run gif "" 100 0 && diskfull_run webm "" 100 0 || ok=1
   fi
   rm -f "$fs"/*
-  umount "$fs"
-  figures="$runs captures into a tmpfs left 0 B to twice the file's size free (5 kinds: MP4 and WebM with and without sound, GIF): $whole exited 0 with a file ffprobe reads whole, $refused exited 1 with one line and no file, 0 false successes"
+  [ "$limit" = 1 ] || umount "$fs"
+  figures="$runs captures into $medium 0 B to twice the file's size (5 kinds: MP4 and WebM with and without sound, GIF): $whole exited 0 with a file ffprobe reads whole, $refused exited 1 with one line and no file, 0 false successes"
   return $ok
 }
