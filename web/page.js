@@ -330,8 +330,8 @@
     else location.reload();
   });
   window.addEventListener('resize', fit);
-  // A hidden tab holds the show and its sound, and so does a frozen one, on the real
-  // clock; the test mode's virtual clock goes on.
+  // A hidden tab holds the show and its sound, and so does a frozen one; only the test
+  // mode's clock goes on.
   document.addEventListener('visibilitychange', () => {
     if (testMode || !live) return;
     if (document.visibilityState === 'hidden') live.hold('hidden');
