@@ -124,6 +124,14 @@ if [ "$status" -ne 1 ] || [ "${line#velk7130: cannot start: no display}" = "$lin
   echo "package check: velk7130w with no display: status $status, said: $line" >&2
   exit 1
 fi
+# Both installed show programs answer --help with their keys, opening no display.
+for program in velk7130 velk7130w; do
+  if ! env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "/usr/games/$program" --help 2>&1 |
+    grep -q "^  Space  *next scene$"; then
+    echo "package check: /usr/games/$program --help does not list the keys" >&2
+    exit 1
+  fi
+done
 
 # The installed capture, built with the package's flags, makes the very bytes of the
 # project's plain build (whose output the golden tests hold): a stretch of the cycle
