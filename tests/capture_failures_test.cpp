@@ -154,6 +154,12 @@ TEST_F(Capture, Mp4NeedsAnEncoderOnPath) {
   EXPECT_NE(result.err.find("install the Debian package ffmpeg"), std::string::npos) << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   EXPECT_EQ(entries(), std::vector<std::string>{});
+  // An ffmpeg that fails when asked for its encoders is named as such, not as lacking one.
+  const RunResult asked = run("--frames 10 --video v.mp4", fakeEncoder("exit 3\n", false));
+  EXPECT_EQ(asked.status, 1);
+  EXPECT_NE(asked.err.find("cannot ask ffmpeg for its encoders: ffmpeg failed with status 3"),
+            std::string::npos) << asked.err;
+  EXPECT_EQ(entries(), (std::vector<std::string>{"bin", "bin/ffmpeg"}));
 }
 
 TEST_F(Capture, Mp4FramesArePipedToTheEncoder) {

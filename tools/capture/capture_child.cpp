@@ -12,7 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -222,7 +221,6 @@ bool CHILDWorking(CHILD* child) {
   if (OUTFILEQuit != 0 && !child->quitting) {
     child->quitting = true;
     child->quitSeen = now;
-    child->progressed = std::min(child->progressed, now);
   }
   const Sample seen = sample(child->pid);
   if (seen.known && !seen.stopped && seen.ticks != child->ticks) child->progressed = now;

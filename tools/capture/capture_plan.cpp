@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 
+#include "capture_child.h"
 #include "capture_encoder.h"
 #include "capture_files.h"
 #include "keys.h"
@@ -155,6 +156,11 @@ void checkDistinctOutputs(const Options& options) {
 // Exits 2 unless the ffmpeg on PATH has the encoder, which not every build has.
 void requireEncoder(const char* video, const char* encoder) {
   if (ENCODERHas(encoder)) return;
+  if (CHILDFailure()[0] != '\0') {  // ffmpeg could not be asked: it failed or hangs
+    std::fprintf(stderr, "%s: --video %s: cannot ask ffmpeg for its encoders: %s\n",
+                 CaptureProgram, video, CHILDFailure());
+    std::exit(1);
+  }
   std::fprintf(stderr, "%s: --video %s needs an ffmpeg with the %s encoder, which the one on "
                "PATH lacks\n", CaptureProgram, video, encoder);
   std::exit(2);
