@@ -273,6 +273,11 @@ TEST_F(Capture, IgnoredQuitSignalsStayIgnoredAndEarlyOnesAreKept) {
                   "sleep 0.3; kill -HUP $!; wait $!", err), 0) << err;
   EXPECT_EQ(fs::file_size(dir / "v.y4m"), 56 + 40 * (6 + 3 * 256 * 256));
   fs::remove(dir / "v.y4m");
+  // Also while a GIF's first pass finds its colours.
+  EXPECT_EQ(shell("trap '' HUP; '" VELK_CAPTURE "' --frames 400 --quiet --video v.gif & "
+                  "sleep 0.2; kill -HUP $!; wait $!", err), 0) << err;
+  EXPECT_TRUE(fs::exists(dir / "v.gif"));
+  fs::remove(dir / "v.gif");
   // A signal while the options are checked, when ffmpeg is asked for its encoders.
   const std::string path = fakeEncoder("sleep 30\n", false);
   const long long start = milliseconds();

@@ -108,7 +108,9 @@ void catchSignals(bool on) {
   sigemptyset(&action.sa_mask);
   for (int i = 0; i < 3; ++i) {
     if (on) {
-      sigaction(signals[i], &action, &saved[i]);
+      // One ignored at start (nohup) stays ignored through the passes too.
+      sigaction(signals[i], nullptr, &saved[i]);
+      if (saved[i].sa_handler != SIG_IGN) sigaction(signals[i], &action, nullptr);
     } else {
       sigaction(signals[i], &saved[i], nullptr);
     }
