@@ -212,6 +212,13 @@ wait "$settings"
   echo
   header
   cat "$work/settings.md"
+  echo
+  echo "## The defaults"
+  echo
+  echo "The MP4's default is the last x264 row and \`--quality best\` the first (medium, the"
+  echo "settings of earlier versions). The WebM's default is VP9's realtime mode at cpu-used"
+  echo "4, the fastest whose PSNR stays within 1 dB of the good mode's on every content, and"
+  echo "\`--quality best\` the good mode."
 } >"$work/table.md"
 mv "$work/table.md" "$output"
 echo "encoding: wrote $output"
