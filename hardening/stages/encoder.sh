@@ -35,6 +35,7 @@ encoder_check() {
   echo "$name, SIG$signal: status $status after $waited ms: $(tr '\n' ' ' <"$dir/err.txt")"
   [ "$status" = killed ] && { echo "HUNG: $name"; return 1; }
   [ -f "$dir/group" ] && group_alive "$(cat "$dir/group")" && { echo "CHILD LEFT: $name"; return 1; }
+  [ -f "$dir/pid" ] && ps -o stat= -p "$(cat "$dir/pid")" | grep -qv '^Z' && { echo "CHILD LEFT: $name"; return 1; }
   if [ "$status" -eq 0 ]; then  # it finished before the fault came
     whole_video "$dir/v.$kind" "$frames" || { echo "BROKEN FILE: $name"; return 1; }
     finished=$((finished + 1))
@@ -59,25 +60,31 @@ encoder_check() {
   return 0
 }
 
-# encoder_run NAME SIGNAL DELAY-MS PATH-DIR STOP-REAL: one capture with a quit
-# signal DELAY ms after its start; with STOP-REAL the real ffmpeg is stopped first.
+# encoder_run NAME SIGNAL DELAY-MS PATH-DIR STOP: one capture with a quit signal
+# DELAY ms after its start; STOP 1 stops the real ffmpeg first, 2 the child process
+# of a GIF's first pass.
 encoder_run() {
-  local name=$1 signal=$2 delay=$3 bin=$4 stopreal=$5 pid encoder="" start healthy=0 frames=200
+  local name=$1 signal=$2 delay=$3 bin=$4 stopreal=$5 pid encoder="" start healthy=0 frames=600
   [ -z "$bin" ] && [ "$stopreal" = 0 ] && healthy=1
-  rm -f "$dir"/v.* "$dir/a.wav" "$dir/group"
-  [ "$kind" = gif ] && frames=1000  # its colours are found first, in a pass of the show
+  rm -f "$dir"/v.* "$dir/a.wav" "$dir/group" "$dir/pid"
+  [ "$kind" = gif ] && frames=2000  # its colours are found first, in a pass of the show
   (cd "$dir" && PATH="$bin:$PATH" exec env --default-signal taskset -c 0,1 "$capture" --quiet \
     --frames "$frames" --video "v.$kind" --wav a.wav 2>err.txt) &
   pid=$!
-  if [ "$stopreal" = 1 ]; then
+  if [ "$stopreal" != 0 ]; then
     start=$(milliseconds)
     while [ -z "$encoder" ] && [ $(($(milliseconds) - start)) -lt 5000 ]; do
-      encoder=$(pgrep -P "$pid" -f -- '-i pipe:0')  # the encoding one, not the listing
+      if [ "$stopreal" = 1 ]; then
+        encoder=$(pgrep -P "$pid" -f -- '-i pipe:0')  # the encoding one, not the listing
+      else
+        encoder=$(pgrep -P "$pid" -x velk7130-captur)  # the name as the system shortens it
+      fi
       sleep 0.02
     done
     [ -n "$encoder" ] || { echo "no ffmpeg started: $name"; kill -KILL "$pid"; return 1; }
-    echo "$encoder" >"$dir/group"
-    sleep "$(printf '0.%03d' $((RANDOM % 1000)))"
+    # ffmpeg leads a process group of its own; a pass's child is one process.
+    if [ "$stopreal" = 1 ]; then echo "$encoder" >"$dir/group"; else echo "$encoder" >"$dir/pid"; fi
+    [ "$stopreal" = 1 ] && sleep "$(printf '0.%03d' $((RANDOM % 1000)))"
     kill -STOP "$encoder"
     faults=$((faults + 1))
   fi
@@ -113,6 +120,9 @@ stage_encoder() {
     done
     encoder_run "real ffmpeg ($kind)" "${signals[RANDOM % 3]}" $((500 + RANDOM % 1000)) "" 0 || return 1
   done
+  for trial in 1 2; do
+    encoder_run "GIF's first pass stopped" "${signals[RANDOM % 3]}" $((RANDOM % 300)) "" 2 || return 1
+  done
   rm -rf "$dir"
-  figures="$runs captures, $faults encoder faults ($((${#encoder_standins[@]} * 3)) stand-ins on PATH: stalled, stopped, hung, silent, killed, failing, reporting then hanging, hanging when asked; 9 SIGSTOPs of the real ffmpeg), a quit signal at a random moment in each: $ended exited 1 with no file, $stopped exited 128 + the signal with whole files (or none yet), $finished had ended with status 0 and a whole file before the fault, each faulty run within $slowest ms of the signal (a working ffmpeg finishing its file within $finishing ms), no encoder process left"
+  figures="$runs captures, $faults encoder faults ($((${#encoder_standins[@]} * 3)) stand-ins on PATH: stalled, stopped, hung, silent, killed, failing, reporting then hanging, hanging when asked; 9 SIGSTOPs of the real ffmpeg, 2 of a GIF's first pass), a quit signal at a random moment in each: $ended exited 1 with no file, $stopped exited 128 + the signal with whole files (or none yet), $finished had ended with status 0 and a whole file before the fault, each faulty run within $slowest ms of the signal (a working ffmpeg finishing its file within $finishing ms), no encoder process left"
 }

@@ -135,14 +135,24 @@ void becomePass(void (*watch)(int64_t, const uint32_t*)) {
   capture.pass = watch;
 }
 
-// Waits for the child; a quit signal meanwhile stops it at its next frame, and once
-// it has ended the capture stops with 128 + the signal and no file.
+// Waits for the child; a quit signal meanwhile stops it at its next frame (a child
+// that has not ended a second later, stopped or stuck, is killed), and once it has
+// ended the capture stops with 128 + the signal and no file.
 int waitFor(pid_t child) {
+  constexpr int graceMilliseconds = 1000;
+  constexpr int sliceMilliseconds = 20;
   int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-    if (stopSignal != 0 && pass.alive[1] >= 0) close(pass.alive[1]);
-    if (stopSignal != 0) pass.alive[1] = -1;
+  int waited = 0;  // milliseconds since the quit signal was seen
+  for (;;) {
+    const pid_t got = waitpid(child, &status, stopSignal != 0 ? WNOHANG : 0);
+    if (got == child) break;
+    if (got < 0 && errno != EINTR) return -1;
+    if (stopSignal == 0) continue;
+    if (pass.alive[1] >= 0) close(pass.alive[1]);
+    pass.alive[1] = -1;
+    if (waited >= graceMilliseconds) kill(child, SIGKILL);
+    poll(nullptr, 0, sliceMilliseconds);
+    waited += sliceMilliseconds;
   }
   if (pass.alive[1] >= 0) close(pass.alive[1]);
   pass.alive[1] = -1;
