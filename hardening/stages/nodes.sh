@@ -91,6 +91,26 @@ stage_nodes() {
   runs=$((runs + 1))
   [ "$status" = 1 ] && [ -p "$dir/case/x.y4m" ] && grep -q 'no program opened the FIFO' "$dir/err.txt" ||
     { cat "$dir/err.txt"; return 1; }
+  # Standard output a pipe whose reader stops reading: a quit signal still ends the
+  # capture, the write that blocks failing at the next watchdog alarm.
+  ( (echo "$BASHPID" >"$dir/writer"
+     exec env --default-signal "$capture" --quiet --frames 2000 --video - 2>"$dir/err.txt") |
+    sleep 5) &
+  local pipeline=$! writer
+  sleep 0.5
+  writer=$(cat "$dir/writer")
+  local start
+  start=$(milliseconds)
+  kill -TERM "$writer"
+  while kill -0 "$writer" 2>/dev/null && [ $(($(milliseconds) - start)) -lt 3000 ]; do sleep 0.02; done
+  waited=$(($(milliseconds) - start))
+  kill -0 "$writer" 2>/dev/null && { echo "HUNG: a pipe nobody reads"; kill -KILL "$writer"; return 1; }
+  kill "$pipeline" 2>/dev/null
+  wait "$pipeline" 2>/dev/null
+  runs=$((runs + 1))
+  echo "a pipe nobody reads, SIGTERM: ended after $waited ms: $(cat "$dir/err.txt")"
+  [ "$waited" -le 2000 ] && grep -q 'no program read it' "$dir/err.txt" || return 1
+  local stalled=$waited
   # A typo in one output's path: the files the others name are untouched.
   local args
   for args in "--video v.y4m --wav missing/a.wav" "--wav a.wav --video missing/v.mp4" \
@@ -103,5 +123,5 @@ stage_nodes() {
     [ "$status" = 1 ] && [ "$(cat "$dir/v.y4m")" = kept ] && [ "$(cat "$dir/a.wav")" = kept ] || return 1
   done
   rm -rf "$dir"
-  figures="$runs runs: 6 output kinds (Y4M, MP4, GIF, WAV, a PNG frame, the sheet) into FIFOs with and without a reader, full and empty devices and links to them ($kept runs, each within $slowest ms or of its quit signal, every node kept as it was), a FIFO nobody opens given up after 10 s, and 3 mistyped paths that left the other outputs' files untouched"
+  figures="$runs runs: 6 output kinds (Y4M, MP4, GIF, WAV, a PNG frame, the sheet) into FIFOs with and without a reader, full and empty devices and links to them ($kept runs, each within $slowest ms or of its quit signal, every node kept as it was), a FIFO nobody opens given up after 10 s, standard output a pipe that stopped reading ended $stalled ms after SIGTERM, and 3 mistyped paths that left the other outputs' files untouched"
 }
