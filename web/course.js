@@ -101,7 +101,7 @@
     replaying: false,
     nextKey: 0,
     nextFrame: 0,       // the next output frame to keep
-    ring: [],           // the last output frames, RGBA, by frame % ringFrames
+    ring: window.velkFrameRing.create(ringFrames, 256 * 256),  // the last output frames
     started: 0,
     updated: 0,
     status: null,
@@ -117,17 +117,13 @@
 
   // Keeps output frame n: the picture shown last.
   function keepFrame(n) {
-    const slot = n % ringFrames;
-    const bytes = run.ring[slot] || (run.ring[slot] = { frame: -1, rgba: new Uint8Array(256 * 256 * 4) });
-    const screen = screenBytes();
-    if (screen) bytes.rgba.set(screen);
-    else bytes.rgba.fill(0);
-    bytes.frame = n;
+    run.ring.keep(n, screenBytes());
   }
 
+  // Frame n of the ring as new RGBA bytes, or null when the ring no longer holds it.
   function frameBytes(n) {
-    const entry = run.ring[n % ringFrames];
-    return entry && entry.frame === n ? entry.rgba : null;
+    const rgba = new Uint8Array(256 * 256 * 4);
+    return run.ring.rgba(n, rgba) ? rgba : null;
   }
 
   function rgb(rgba) {
@@ -326,6 +322,9 @@
     },
     address, current, frameBytes,
     ringFrames,
+    // Frame n as the ring keeps it, copied for the GIF worker, or null.
+    compactFrame: n => run.ring.compact(n),
+    ringBytes: () => run.ring.bytes(),
     // The output frame shown last, and the first of a GIF: the link's at, or the
     // oldest of the last 10 seconds.
     lastFrame: () => run.nextFrame - 1,

@@ -1,8 +1,10 @@
 """The GIF side of the links test: the frames of an animated GIF, decoded as a viewer
 draws them, to compare with the capture tool's (each image is drawn over the picture
 before it, transparent pixels keep it, and the picture after each image whose graphic
-control gives a delay is a frame), and the page's GIF writer run alone in node."""
+control gives a delay is a frame), and the page's frame ring and GIF writer run alone
+in node."""
 
+import json
 import os
 import struct
 import subprocess
@@ -108,29 +110,40 @@ def gif_frames(data):
     return frames, delays
 
 
-# Runs the page's GIF worker in node on frames given as RGB bytes; prints the GIF.
+# Runs the page's GIF worker in node on frames given as RGB bytes, kept first in a
+# ring of two frames as the page keeps them (so that a slot changes between a palette
+# and packed RGB), each taken from the ring at once; prints the GIF, and on standard
+# error the palette size of each frame as kept (0 for packed RGB).
 GIF_HARNESS = """
 const fs = require('fs');
+const path = require('path');
+globalThis.self = globalThis;
+const folder = path.dirname(process.argv[1]);
+const importScripts = name => eval(fs.readFileSync(path.join(folder, name), 'utf8'));
 let gif = null;
 let onmessage = null;  // the worker sets it
 const postMessage = message => { if (message.gif) gif = message.gif; };
 eval(fs.readFileSync(process.argv[1], 'utf8'));
 const rgb = fs.readFileSync(0);
+const ring = self.velkFrameRing.create(2, 256 * 256);
 const frames = [];
-for (let at = 0; at < rgb.length; at += 256 * 256 * 3) {
+for (let at = 0, n = 0; at < rgb.length; at += 256 * 256 * 3, ++n) {
   const rgba = new Uint8Array(256 * 256 * 4);
   for (let i = 0; i < 256 * 256; ++i) rgba.set(rgb.subarray(at + i * 3, at + i * 3 + 3), i * 4);
-  frames.push(rgba.buffer);
+  ring.keep(n, rgba);
+  frames.push(ring.compact(n));
 }
+process.stderr.write(JSON.stringify(frames.map(frame => (frame.palette ? frame.palette.length : 0))));
 onmessage({ data: { width: 256, height: 256, delay: 4, frames } });
 process.stdout.write(gif);
 """
 
 
 def check_gif_writer(checks):
-    """The GIF worker on frames made to reach its corners: a frame that does not change,
-    one changed pixel, every row of 256 colours of its own (a band a row), and a frame
-    whose changed pixels repeat an unchanged one's colour."""
+    """The ring and the GIF worker on frames made to reach their corners: a frame that
+    does not change, one changed pixel, every row of 256 colours of its own (a band a
+    row), a frame whose changed pixels repeat an unchanged one's colour, and frames of
+    256 and 257 colours, the most a palette holds and one more."""
     def frame(pixel):
         return bytes(c for y in range(256) for x in range(256) for c in pixel(x, y))
 
@@ -140,10 +153,17 @@ def check_gif_writer(checks):
     rainbow = frame(lambda x, y: (x, y, (x * 7 + y) & 0xFF))
     half = bytearray(rainbow)
     half[:len(half) // 2] = black[:len(half) // 2]
-    frames = [black, black, bytes(dot), rainbow, bytes(half), bytes(half)]
-    gif = subprocess.run(["node", "-e", GIF_HARNESS, os.path.join(os.path.dirname(__file__), "gifworker.js")],
-                         input=b"".join(frames), check=True, capture_output=True).stdout
-    decoded, delays = gif_frames(gif)
+    most = frame(lambda x, y: (x, 255 - x, 7))
+    more = bytearray(most)
+    more[1:3] = b"\x01\x01"
+    frames = [black, black, bytes(dot), rainbow, bytes(half), bytes(half), most, bytes(more), most, bytes(dot)]
+    run = subprocess.run(["node", "-e", GIF_HARNESS, os.path.join(os.path.dirname(__file__), "gifworker.js")],
+                         input=b"".join(frames), check=True, capture_output=True)
+    decoded, delays = gif_frames(run.stdout)
     checks.check(decoded == frames and delays == [4] * len(frames),
                  "the GIF writer keeps every pixel of frames that do not change, change by one pixel or hold a band a row",
                  f"{len(decoded)} frames, equal {[a == b for a, b in zip(decoded, frames)]}")
+    kept = json.loads(run.stderr)
+    checks.check(kept == [1, 1, 2, 0, 0, 0, 256, 0, 256, 2],
+                 "the ring keeps a frame of up to 256 colours as a palette, and one of more as packed RGB",
+                 f"palette sizes {kept}")

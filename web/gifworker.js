@@ -1,13 +1,17 @@
-// The GIF writer of the page, in a worker: RGBA frames in, an animated GIF89a out,
-// every pixel exact. Each frame is drawn over the one before (nothing is disposed):
+// The GIF writer of the page, in a worker: the ring's frames in, an animated GIF89a
+// out, every pixel exact. Each frame is drawn over the one before (nothing is disposed):
 // only the rows and columns that changed are written, and their unchanged pixels are
 // transparent. A GIF image holds at most 256 colours, and a frame with glow and blur
 // holds thousands, so a frame's changed rows are cut into bands of rows that hold at
 // most 256 colours each, every band an image with a colour table of its own; only the
 // last band of a frame carries the frame's delay, the others none.
-//   in:  { width, height, delay (hundredths of a second), frames: [ArrayBuffer RGBA] }
+//   in:  { width, height, delay (hundredths of a second), frames: [{ palette, data }] }
+//        each frame as framering.js keeps it: a palette and a byte a pixel, or
+//        palette null and packed RGB
 //   out: { progress: 0..1 } now and then, then { gif: Uint8Array }
 'use strict';
+
+importScripts('framering.js');
 
 // Bytes into a growing buffer.
 class Bytes {
@@ -216,11 +220,16 @@ function encode({ width, height, delay, frames }) {
   out.byte(0x21); out.byte(0xFF); out.byte(11);
   out.text('NETSCAPE2.0');
   out.byte(3); out.byte(1); out.word(0); out.byte(0);
+  // Each frame is expanded to RGBA words as its turn comes, over the frame before
+  // the one before it: two frames are whole at any time.
+  let pixels = new Uint32Array(width * height);
+  let other = new Uint32Array(width * height);
   let before = null;
-  frames.forEach((buffer, i) => {
-    const pixels = new Uint32Array(buffer);
+  frames.forEach((frame, i) => {
+    self.velkFrameRing.expand(frame, pixels);
     writeFrame(out, pixels, before, width, height, delay);
     before = pixels;
+    [pixels, other] = [other, pixels];
     if (i % 10 === 9) postMessage({ progress: (i + 1) / frames.length });
   });
   out.byte(0x3B);

@@ -29,7 +29,7 @@ def sentence(page):
 
 
 # Each file of the site that may fail to arrive; index.html itself is the server's 404.
-MISSING = ["keys.js", "liveclock.js", "wasm.js", "testmode.js", "page.js", "controls.js", "velk7130.js",
+MISSING = ["keys.js", "framering.js", "liveclock.js", "wasm.js", "testmode.js", "page.js", "controls.js", "velk7130.js",
            "velk7130.wasm"]
 
 

@@ -60,12 +60,15 @@
     const started = performance.now();
     const first = course.firstKept();
     const last = course.lastFrame();
+    // The frames as the ring keeps them (a palette and a byte a pixel, or packed RGB),
+    // copied and handed over whole; the worker expands them one at a time.
     const frames = [];
     for (let n = first; n <= last; ++n) {
-      const rgba = course.frameBytes(n);
-      if (rgba) frames.push(rgba.slice().buffer);
+      const frame = course.compactFrame(n);
+      if (frame) frames.push(frame);
     }
     if (frames.length === 0) return;
+    const buffers = frames.flatMap(({ palette, data }) => (palette ? [palette.buffer, data.buffer] : [data.buffer]));
     const label = button.textContent;
     // A failure shows on the button for a few seconds, its reason in the button's title.
     const failed = reason => {
@@ -105,7 +108,7 @@
       failed(event.message || 'gifworker.js did not arrive');
     };
     button.textContent = 'GIF 0 %';
-    worker.postMessage({ width: 256, height: 256, delay: gifDelay, frames }, frames);
+    worker.postMessage({ width: 256, height: 256, delay: gifDelay, frames }, buffers);
   }
 
   course.toolButton('Save picture', 'Save the picture now as a PNG file', savePicture);
