@@ -112,8 +112,8 @@ def gif_frames(data):
 
 # Runs the page's GIF worker in node on frames given as RGB bytes, kept first in a
 # ring of two frames as the page keeps them (so that a slot changes between a palette
-# and packed RGB), each taken from the ring at once; prints the GIF, and on standard
-# error the palette size of each frame as kept (0 for packed RGB).
+# and packed RGB), each taken from the ring after the next is kept; prints the GIF,
+# and on standard error the palette size of each frame as kept (0 for packed RGB).
 GIF_HARNESS = """
 const fs = require('fs');
 const path = require('path');
@@ -131,8 +131,9 @@ for (let at = 0, n = 0; at < rgb.length; at += 256 * 256 * 3, ++n) {
   const rgba = new Uint8Array(256 * 256 * 4);
   for (let i = 0; i < 256 * 256; ++i) rgba.set(rgb.subarray(at + i * 3, at + i * 3 + 3), i * 4);
   ring.keep(n, rgba);
-  frames.push(ring.compact(n));
+  if (n > 0) frames.push(ring.compact(n - 1));
 }
+frames.push(ring.compact(rgb.length / (256 * 256 * 3) - 1));
 process.stderr.write(JSON.stringify(frames.map(frame => (frame.palette ? frame.palette.length : 0))));
 onmessage({ data: { width: 256, height: 256, delay: 4, frames } });
 process.stdout.write(gif);
