@@ -101,7 +101,7 @@
     replaying: false,
     nextKey: 0,
     nextFrame: 0,       // the next output frame to keep
-    ring: window.velkFrameRing.create(ringFrames, 256 * 256),  // the last output frames
+    ring: window.velkFrameRing.inWorker(ringFrames, 256 * 256, 'ringworker.js'),  // the last output frames
     started: 0,
     updated: 0,
     status: null,
@@ -120,10 +120,9 @@
     run.ring.keep(n, screenBytes());
   }
 
-  // Frame n of the ring as new RGBA bytes, or null when the ring no longer holds it.
+  // Frame n of the ring as RGBA bytes, or null when the ring no longer holds it: a promise.
   function frameBytes(n) {
-    const rgba = new Uint8Array(256 * 256 * 4);
-    return run.ring.rgba(n, rgba) ? rgba : null;
+    return run.ring.rgba(n);
   }
 
   function rgb(rgba) {
@@ -173,7 +172,7 @@
     const drawing = now - (results.firstFrameAt || run.started);
     results.replay = { at: n, ms: now - run.started, fps: drawing > 0 ? (n * 1000) / drawing : 0,
       loudBuffers: results.sound.nonzero };
-    sha256(rgb(frameBytes(n))).then(hash => { results.at = hash; });
+    sha256(rgb(screenBytes() || new Uint8Array(256 * 256 * 4))).then(hash => { results.at = hash; });
     run.replaying = false;
     soundDuringReplay(false);
     for (const button of run.tools) button.disabled = false;
@@ -322,8 +321,9 @@
     },
     address, current, frameBytes,
     ringFrames,
-    // Frame n as the ring keeps it, copied for the GIF worker, or null.
-    compactFrame: n => run.ring.compact(n),
+    // Promises: frames first..last as the ring keeps them, for the GIF worker, and the
+    // bytes the ring takes.
+    compactFrames: (first, last) => run.ring.frames(first, last),
     ringBytes: () => run.ring.bytes(),
     // The output frame shown last, and the first of a GIF: the link's at, or the
     // oldest of the last 10 seconds.

@@ -1,5 +1,4 @@
-// The ring of the last output frames, for Save GIF and for the picture at a link's at,
-// kept compact: a frame of at most 256 colours (every scene without glow and blur) as
+// The ring of the last output frames, for Save picture and Save GIF, kept compact: a frame of at most 256 colours (every scene without glow and blur) as
 // its palette and a byte a pixel, any other as packed RGB, 3 bytes a pixel. Either
 // gives back the exact pixels. A slot's buffer is reused frame after frame and made
 // anew only when the slot's frame changes form (glow or blur turned on or off).
@@ -111,7 +110,14 @@
         if (!slot.data || slot.data.length !== pixels * 3) slot.data = new Uint8Array(pixels * 3);
         packRGB(words, slot.data);
       },
-      has: n => entry(n) !== null,
+      // Keeps output frame n as a compact frame made elsewhere (as compact() gives it).
+      put(n, { palette, data }) {
+        const slot = slots[n % count];
+        slot.frame = n;
+        slot.colours = palette ? palette.length : 0;
+        if (palette) slot.palette.set(palette);
+        slot.data = data;
+      },
       // Frame n's pixels as opaque RGBA into `into` (a Uint8Array of pixels * 4 bytes);
       // false when the ring no longer holds it.
       rgba(n, into) {
@@ -133,6 +139,78 @@
     };
   }
 
-  // In the page, and in the GIF worker, which expands the frames it is given.
-  self.velkFrameRing = { create, expand };
+  const transfers = ({ palette, data }) => (palette ? [palette.buffer, data.buffer] : [data.buffer]);
+
+  // The ring kept in a worker (ringworker.js), so that the page's thread, which draws
+  // the show, only copies each frame: it hands the frame over as RGBA in a buffer of a
+  // small pool, which comes back once the worker has kept the frame compact. While the
+  // worker is behind (a link's replay draws frames far faster than real time) the page
+  // keeps the frame compact itself and hands over that. The worker starts with the
+  // first frame; the questions to it are answered in order, after the frames before.
+  function inWorker(count, pixels, url) {
+    const poolLimit = 4;
+    const pool = [];
+    let made = 0;
+    let worker = null;
+    let failure = null;
+    let local = null;  // the page's own ring of one frame, for frames kept while the pool is out
+    let asked = 0;
+    const waiting = new Map();
+    function start() {
+      worker = new Worker(url);
+      worker.postMessage({ count, pixels });
+      worker.onmessage = ({ data }) => {
+        if (data.spent) {
+          pool.push(data.spent);
+          return;
+        }
+        waiting.get(data.id).resolve(data);
+        waiting.delete(data.id);
+      };
+      worker.onerror = event => {
+        event.preventDefault();
+        failure = new Error(event.message || `${url} did not arrive`);
+        for (const { reject } of waiting.values()) reject(failure);
+        waiting.clear();
+      };
+    }
+    function ask(question) {
+      if (!worker) start();
+      if (failure) return Promise.reject(failure);
+      const id = ++asked;
+      worker.postMessage({ ...question, id });
+      return new Promise((resolve, reject) => waiting.set(id, { resolve, reject }));
+    }
+    return {
+      keep(n, rgba) {
+        if (!worker) start();
+        if (failure) return;
+        let buffer = pool.pop();
+        if (!buffer && made < poolLimit) {
+          buffer = new ArrayBuffer(pixels * 4);
+          ++made;
+        }
+        if (buffer) {
+          const bytes = new Uint8Array(buffer);
+          if (rgba) bytes.set(rgba);
+          else bytes.fill(0);
+          worker.postMessage({ keep: n, rgba: buffer }, [buffer]);
+          return;
+        }
+        local = local || create(1, pixels);
+        local.keep(0, rgba);
+        const frame = local.compact(0);
+        worker.postMessage({ keep: n, frame }, transfers(frame));
+      },
+      // Promises: frames first..last as compact() gives them (those the ring holds),
+      // frame n as RGBA bytes (or null), and the bytes the ring takes.
+      frames: (first, last) => ask({ first, last }).then(answer => answer.frames),
+      rgba: n => ask({ rgba: n }).then(answer => (answer.rgba ? new Uint8Array(answer.rgba) : null)),
+      bytes: () => ask({ bytes: true }).then(answer => answer.bytes),
+    };
+  }
+
+  // In the page, in the ring's worker, and in the GIF worker, which expands the
+  // frames it is given.
+  self.velkFrameRing = { create, expand, transfers, inWorker };
 })();

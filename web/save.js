@@ -39,9 +39,9 @@
     return new ImageData(new Uint8ClampedArray(to.buffer), size, size);
   }
 
-  function savePicture() {
+  async function savePicture() {
     const frame = course.lastFrame();
-    const rgba = course.frameBytes(frame);
+    const rgba = await course.frameBytes(frame).catch(() => null);
     if (!rgba) return;
     const canvas = document.createElement('canvas');
     canvas.width = canvas.height = 256 * pictureScale;
@@ -55,36 +55,36 @@
 
   // The GIF of the kept frames, encoded in the worker; the button shows its progress.
   let making = false;
-  function saveGif(button) {
+  async function saveGif(button) {
     if (making) return;
+    making = true;
     const started = performance.now();
     const first = course.firstKept();
     const last = course.lastFrame();
-    // The frames as the ring keeps them (a palette and a byte a pixel, or packed RGB),
-    // copied and handed over whole; the worker expands them one at a time.
-    const frames = [];
-    for (let n = first; n <= last; ++n) {
-      const frame = course.compactFrame(n);
-      if (frame) frames.push(frame);
-    }
-    if (frames.length === 0) return;
-    const buffers = frames.flatMap(({ palette, data }) => (palette ? [palette.buffer, data.buffer] : [data.buffer]));
     const label = button.textContent;
     // A failure shows on the button for a few seconds, its reason in the button's title.
     const failed = reason => {
+      making = false;
       results().saved = { ...results().saved, gifError: reason };
       button.title = `The GIF could not be made: ${reason}`;
       button.textContent = 'GIF failed';
       setTimeout(() => { button.textContent = label; }, 4000);
     };
+    // The frames as the ring keeps them (a palette and a byte a pixel, or packed RGB),
+    // copies handed over whole; the GIF worker expands them one at a time.
+    let frames;
     let worker;
     try {
+      frames = await course.compactFrames(first, last);
       worker = new Worker('gifworker.js');
     } catch (error) {
       failed(error.message);
       return;
     }
-    making = true;
+    if (frames.length === 0) {
+      making = false;
+      return;
+    }
     const finish = () => {
       worker.terminate();
       making = false;
@@ -108,7 +108,7 @@
       failed(event.message || 'gifworker.js did not arrive');
     };
     button.textContent = 'GIF 0 %';
-    worker.postMessage({ width: 256, height: 256, delay: gifDelay, frames }, buffers);
+    worker.postMessage({ width: 256, height: 256, delay: gifDelay, frames }, frames.flatMap(velkFrameRing.transfers));
   }
 
   course.toolButton('Save picture', 'Save the picture now as a PNG file', savePicture);
