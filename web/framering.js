@@ -1,6 +1,7 @@
-// The ring of the last output frames, for Save picture and Save GIF, kept compact: a frame of at most 256 colours (every scene without glow and blur) as
-// its palette and a byte a pixel, any other as packed RGB, 3 bytes a pixel. Either
-// gives back the exact pixels. A slot's buffer is reused frame after frame and made
+// The ring of the last output frames, for Save picture and Save GIF, kept compact:
+// a frame of at most 256 colours (every scene without glow and blur) as its palette
+// and a byte a pixel, any other as packed RGB, 3 bytes a pixel. Either gives back the
+// exact pixels. A slot's buffer is reused frame after frame and made
 // anew only when the slot's frame changes form (glow or blur turned on or off).
 'use strict';
 
