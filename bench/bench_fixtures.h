@@ -3,10 +3,10 @@
 // set up for a frame figure on the headless back end.
 #pragma once
 
-#include <benchmark/benchmark.h>
-
 #include <cstddef>
 #include <cstdint>
+
+#include <benchmark/benchmark.h>
 
 struct IMG;
 

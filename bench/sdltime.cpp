@@ -4,13 +4,12 @@
 // showing thread's whole CPU time per frame beside them. The first frames, which
 // bring up the renderer, are left out.
 
-#include <dlfcn.h>
-#include <time.h>
-
 #include <cstdint>
 #include <cstdio>
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <time.h>
 
 namespace {
 

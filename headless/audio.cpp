@@ -2,10 +2,10 @@
 // buffer that falls due as virtual time passes, or at once when pumped, and never
 // while the caller holds the audio lock.
 
-#include "headless/state.h"
-
 #include <cstdlib>
 #include <cstring>
+
+#include "headless/state.h"
 
 namespace headless {
 namespace {

@@ -1,9 +1,9 @@
 // Blits of the headless back end: clipping to both surfaces, whole-row copies
 // between equal formats, conversion between others, and per-pixel alpha blending.
 
-#include "headless/state.h"
-
 #include <cstring>
+
+#include "headless/state.h"
 
 namespace headless {
 namespace {

@@ -1,9 +1,9 @@
 // The headless event queue: scripted key presses and quit requests, delivered in
 // time order as the virtual clock reaches them, and events pushed for delivery now.
 
-#include "headless/state.h"
-
 #include <algorithm>
+
+#include "headless/state.h"
 
 namespace headless {
 namespace {

@@ -2,11 +2,11 @@
 // through SDL_Delay and the optional work time after each shown frame; every move
 // plays the audio buffers that fell due on the way.
 
-#include "headless/state.h"
-#include "foundation/report.h"
-
 #include <cstdio>
 #include <cstdlib>
+
+#include "foundation/report.h"
+#include "headless/state.h"
 
 namespace headless {
 

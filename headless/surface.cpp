@@ -1,11 +1,11 @@
 // Surfaces of the headless back end: creation over owned or borrowed pixels,
 // reference-counted freeing, locks, and the copy in the screen's format.
 
-#include "headless/state.h"
-
 #include <array>
 #include <cstdlib>
 #include <cstring>
+
+#include "headless/state.h"
 
 namespace headless {
 namespace {

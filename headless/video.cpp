@@ -1,11 +1,11 @@
 // The headless video mode: an in-memory 32-bit screen, the window titles, and the
 // calls that show the screen (each one counts as a shown frame).
 
-#include "headless/state.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "headless/state.h"
 
 using headless::state;
 

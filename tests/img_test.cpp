@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/random.h"
 #include "fixtures.h"
+#include "foundation/random.h"
 #include "misuse.h"
 
 namespace {

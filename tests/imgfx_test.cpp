@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "imaging/img.h"
-#include "foundation/random.h"
 #include "fixtures.h"
+#include "foundation/random.h"
+#include "imaging/img.h"
 #include "misuse.h"
 
 namespace {

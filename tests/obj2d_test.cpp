@@ -2,6 +2,8 @@
 // recolouring and the refused calls (the transforms are transform_test.cpp's, the
 // contact tests collide_test.cpp's).
 
+#include "vector/obj2d.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,15 +15,14 @@
 #include <utility>
 #include <vector>
 
-#include "imaging/img.h"
-#include "foundation/list.h"
-#include "vector/box2d.h"
-#include "vector/obj2d.h"
-#include "vector/seg2d.h"
-#include "vector/vec2d.h"
 #include "fixtures.h"
+#include "foundation/list.h"
+#include "imaging/img.h"
 #include "misuse.h"
 #include "objects.h"
+#include "vector/box2d.h"
+#include "vector/seg2d.h"
+#include "vector/vec2d.h"
 
 namespace {
 

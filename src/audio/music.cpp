@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "audio/sample.h"
 #include "foundation/list.h"
 #include "foundation/random.h"
-#include "audio/sample.h"
 #include "foundation/report.h"
 
 namespace {

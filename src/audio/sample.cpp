@@ -3,11 +3,12 @@
 // when a sample is shortened. Sums wrap in 32 bits; nothing is ever clipped.
 
 #include "audio/sample.h"
-#include "foundation/report.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+#include "foundation/report.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <cstdlib>
 
 #include "foundation/fixed.h"
-#include "imaging/img.h"
 #include "foundation/list.h"
 #include "foundation/random.h"
-#include "vector/seg2d.h"
-#include "foundation/sine.h"
-#include "vector/vec2d.h"
-#include "foundation/wrap.h"
 #include "foundation/report.h"
+#include "foundation/sine.h"
+#include "foundation/wrap.h"
+#include "imaging/img.h"
+#include "vector/seg2d.h"
+#include "vector/vec2d.h"
 
 namespace {
 

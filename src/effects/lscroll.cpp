@@ -9,11 +9,11 @@
 #include <cstring>
 
 #include "foundation/cursor.h"
+#include "foundation/report.h"
+#include "foundation/wrap.h"
 #include "imaging/img.h"
 #include "vector/lfont.h"
 #include "vector/vec2d.h"
-#include "foundation/wrap.h"
-#include "foundation/report.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstdlib>
 
 #include "foundation/fixed.h"
-#include "imaging/img.h"
 #include "foundation/random.h"
-#include "foundation/wrap.h"
 #include "foundation/report.h"
+#include "foundation/wrap.h"
+#include "imaging/img.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/report.h"
 #include "foundation/wrap.h"
 #include "imaging/img.h"
-#include "foundation/report.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "foundation/wrap.h"
 #include "foundation/report.h"
+#include "foundation/wrap.h"
 
 namespace {
 

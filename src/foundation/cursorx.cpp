@@ -3,11 +3,12 @@
 // position is kept inside the period; the offset is reduced only when read.
 
 #include "foundation/cursorx.h"
-#include "foundation/wrap.h"
-#include "foundation/report.h"
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "foundation/report.h"
+#include "foundation/wrap.h"
 
 namespace {
 

@@ -3,10 +3,11 @@
 // doubles when an append finds the list full, so it never shrinks.
 
 #include "foundation/list.h"
-#include "foundation/report.h"
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "foundation/report.h"
 
 namespace {
 

@@ -6,12 +6,13 @@
 // LINEOther, its one caller in the program (the LINE entry points that take a form
 // alone are for the tests, and the program leaves them out).
 
+#include "imaging/line.h"
+
 #include <cstddef>
 #include <cstdint>
 
 #include "foundation/simd.h"
 #include "imaging/img.h"
-#include "imaging/line.h"
 
 #if defined(VELK_SSE2)
 #include <emmintrin.h>

@@ -12,8 +12,8 @@
 
 #include <SDL.h>
 
-#include "imaging/img.h"
 #include "foundation/report.h"
+#include "imaging/img.h"
 #include "platform/dpyrecord.h"
 
 namespace {

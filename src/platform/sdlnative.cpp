@@ -6,14 +6,13 @@
 
 #include "platform/sdlnative.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdlib>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 namespace {
 

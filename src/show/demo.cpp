@@ -8,24 +8,24 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "show/builtin.h"
-#include "show/controls.h"
-#include "foundation/cursorx.h"
-#include "platform/fps.h"
-#include "imaging/img.h"
-#include "vector/lfont.h"
-#include "foundation/list.h"
-#include "effects/lscroll.h"
 #include "audio/music.h"
-#include "vector/obj2d.h"
-#include "foundation/random.h"
-#include "effects/raster.h"
 #include "audio/sample.h"
+#include "audio/sound.h"
+#include "effects/lscroll.h"
+#include "effects/raster.h"
+#include "foundation/cursorx.h"
+#include "foundation/list.h"
+#include "foundation/random.h"
+#include "imaging/img.h"
+#include "platform/fps.h"
 #include "platform/sdldpy.h"
 #include "platform/sdlkbd.h"
 #include "platform/sdlsnd.h"
+#include "show/builtin.h"
+#include "show/controls.h"
+#include "vector/lfont.h"
+#include "vector/obj2d.h"
 #include "vector/shapetext.h"
-#include "audio/sound.h"
 
 DEMO demo = {};
 const char* DemoProgram = "velk7130";

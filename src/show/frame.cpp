@@ -3,17 +3,17 @@
 
 #include "show/frame.h"
 
-#include "show/demo.h"
-#include "platform/fps.h"
-#include "imaging/img.h"
-#include "imaging/imgfx.h"
-#include "vector/lfont.h"
 #include "audio/music.h"
 #include "foundation/random.h"
+#include "foundation/sine.h"
+#include "imaging/img.h"
+#include "imaging/imgfx.h"
+#include "platform/fps.h"
 #include "platform/sdldpy.h"
 #include "platform/sdlkbd.h"
 #include "platform/sdlsnd.h"
-#include "foundation/sine.h"
+#include "show/demo.h"
+#include "vector/lfont.h"
 #include "vector/vec2d.h"
 
 namespace {

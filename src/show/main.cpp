@@ -7,15 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
-
 #include <SDL.h>
 
-#include "show/builtin.h"
-#include "show/cycle.h"
-#include "show/demo.h"
 #include "platform/sdldpy.h"
 #include "platform/sdlkbd.h"
 #include "platform/sdlnative.h"
+#include "show/builtin.h"
+#include "show/cycle.h"
+#include "show/demo.h"
 
 #ifndef VELK_FULL_SCREEN
 #define VELK_FULL_SCREEN 0

@@ -2,11 +2,11 @@
 // the picture in a random grey fade; with the radials switch on each is drawn as
 // spokes from the centre instead of as a line.
 
+#include "audio/sample.h"
 #include "effects/csine.h"
-#include "show/demo.h"
 #include "foundation/list.h"
 #include "foundation/random.h"
-#include "audio/sample.h"
+#include "show/demo.h"
 #include "show/scenes.h"
 
 namespace {

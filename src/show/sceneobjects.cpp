@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int32_t slots = 256;                // room kept for the objects
-constexpr int32_t objects = CONTACTCopies;   // objects in use, 128
+constexpr int32_t slots = 256;              // room kept for the objects
+constexpr int32_t objects = CONTACTCopies;  // objects in use, 128
 constexpr uint32_t highlight = 0xF0FFFF;
 
 OBJ2D* object[slots];  // clones of library shapes, centred once; hold the transform

@@ -4,16 +4,16 @@
 
 #include <cstdint>
 
-#include "foundation/cursorx.h"
-#include "show/demo.h"
-#include "imaging/img.h"
-#include "vector/lfont.h"
-#include "effects/lscroll.h"
 #include "audio/music.h"
-#include "foundation/random.h"
+#include "effects/lscroll.h"
 #include "effects/raster.h"
-#include "show/scenes.h"
+#include "foundation/cursorx.h"
+#include "foundation/random.h"
 #include "foundation/sine.h"
+#include "imaging/img.h"
+#include "show/demo.h"
+#include "show/scenes.h"
+#include "vector/lfont.h"
 #include "vector/vec2d.h"
 
 namespace {

@@ -2,15 +2,15 @@
 // and sparse at the front, each in one random colour; over them one library shape
 // flickers at random places, once at normal size and once at a random size.
 
-#include "show/demo.h"
-#include "foundation/fixed.h"
-#include "platform/fps.h"
-#include "vector/lfont.h"
-#include "foundation/list.h"
-#include "effects/lstars.h"
-#include "foundation/random.h"
 #include "audio/sample.h"
+#include "effects/lstars.h"
+#include "foundation/fixed.h"
+#include "foundation/list.h"
+#include "foundation/random.h"
+#include "platform/fps.h"
+#include "show/demo.h"
 #include "show/scenes.h"
+#include "vector/lfont.h"
 #include "vector/vec2d.h"
 
 namespace {

@@ -3,12 +3,12 @@
 
 #include <cstring>
 
+#include "foundation/random.h"
+#include "imaging/img.h"
 #include "show/builtin.h"
 #include "show/demo.h"
-#include "imaging/img.h"
-#include "vector/lfont.h"
-#include "foundation/random.h"
 #include "show/scenes.h"
+#include "vector/lfont.h"
 #include "vector/vec2d.h"
 
 // Writes one random word; the draws are scale, word, y, x. A word too wide for

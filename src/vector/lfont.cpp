@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "imaging/img.h"
 #include "foundation/list.h"
-#include "vector/obj2d.h"
 #include "foundation/random.h"
-#include "vector/vec2d.h"
 #include "foundation/report.h"
 #include "foundation/wrap.h"
+#include "imaging/img.h"
+#include "vector/obj2d.h"
+#include "vector/vec2d.h"
 
 namespace {
 

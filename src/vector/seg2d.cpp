@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "vector/box2d.h"
-#include "imaging/img.h"
-#include "vector/vec2d.h"
 #include "foundation/report.h"
+#include "imaging/img.h"
+#include "vector/box2d.h"
+#include "vector/vec2d.h"
 
 namespace {
 

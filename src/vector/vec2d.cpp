@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "foundation/report.h"
 #include "foundation/sine.h"
 #include "foundation/wrap.h"
-#include "foundation/report.h"
 
 namespace {
 
