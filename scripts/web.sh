@@ -13,11 +13,12 @@
 #   scripts/web.sh --help        prints this
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/usage.sh
 
 usage="usage: scripts/web.sh [--build | --test | --screenshot | --phone-shot FILE | --help] (serves on port \$WEB_PORT, default 8000)"
 mode=${1:-serve}
 case "$mode:$#" in
-  --help:1 | -h:1) sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
+  --help:1 | -h:1) script_help ;;
   serve:0 | --build:1 | --test:1 | --screenshot:1 | --phone-shot:2) ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac

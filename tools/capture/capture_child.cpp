@@ -102,21 +102,6 @@ void endErrors(CHILD* child) {
   child->errors = -1;
 }
 
-// A pipe whose ends sit above the standard descriptors and the sound's, closed on exec.
-bool highPipe(int ends[2]) {
-  if (pipe2(ends, O_CLOEXEC) != 0) return false;
-  for (int i = 0; i < 2; ++i) {
-    const int moved = fcntl(ends[i], F_DUPFD_CLOEXEC, 10);
-    close(ends[i]);
-    ends[i] = moved;
-  }
-  if (ends[0] >= 0 && ends[1] >= 0) return true;
-  for (int i = 0; i < 2; ++i) {
-    if (ends[i] >= 0) close(ends[i]);
-  }
-  return false;
-}
-
 // Reaps the child if it has exited; true when it is gone.
 bool gone(CHILD* child) {
   if (child->exited) return true;
@@ -141,13 +126,27 @@ bool release(posix_spawn_file_actions_t* actions, posix_spawnattr_t* attributes,
 
 }  // namespace
 
+bool CHILDPipe(int ends[2]) {
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  for (int i = 0; i < 2; ++i) {
+    const int moved = fcntl(ends[i], F_DUPFD_CLOEXEC, 10);
+    close(ends[i]);
+    ends[i] = moved;
+  }
+  if (ends[0] >= 0 && ends[1] >= 0) return true;
+  for (int i = 0; i < 2; ++i) {
+    if (ends[i] >= 0) close(ends[i]);
+  }
+  return false;
+}
+
 bool CHILDStart(CHILD* child, const std::vector<std::string>& args, int input, int sound,
                 int soundFd, int output) {
   *child = CHILD{};
   child->errors = -1;
   failure[0] = '\0';
   int errors[2];
-  if (!highPipe(errors)) return false;
+  if (!CHILDPipe(errors)) return false;
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);

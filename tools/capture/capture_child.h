@@ -29,6 +29,9 @@ struct CHILD {
   bool quitting;
 };
 
+// Makes a pipe whose ends sit above the standard descriptors and the sound's, closed
+// on exec, so that no child's descriptor set-up can clobber them. False with errno set.
+bool CHILDPipe(int ends[2]);
 // Starts the program of args[0] from PATH: `input` becomes its standard input,
 // `sound` (when not -1) descriptor `soundFd`, `output` its standard output; what it
 // writes on its standard error is passed on to the capture's. It gets its own process group (a Ctrl-C reaches

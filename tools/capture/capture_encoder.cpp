@@ -61,24 +61,6 @@ bool writeAll(CHILD* child, int fd, const void* data, size_t length) {
   return true;
 }
 
-// A descriptor moved above the standard ones and the sound's, closed on exec.
-int moveHigh(int fd) {
-  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 10);
-  close(fd);
-  return moved;
-}
-
-// Makes a pipe whose ends sit above the descriptors the child is given.
-bool makePipe(int ends[2]) {
-  if (pipe(ends) != 0) return false;
-  ends[0] = moveHigh(ends[0]);
-  ends[1] = moveHigh(ends[1]);
-  if (ends[0] >= 0 && ends[1] >= 0) return true;
-  if (ends[0] >= 0) close(ends[0]);
-  if (ends[1] >= 0) close(ends[1]);
-  return false;
-}
-
 // Closes a descriptor once.
 void closeOnce(int* fd) {
   if (*fd >= 0) close(*fd);
@@ -127,7 +109,7 @@ void freeEncoder(ENCODER** encoder) {
 // or a quit signal comes.
 bool listEncoders(std::string* listing) {
   int ends[2];
-  if (!makePipe(ends)) {
+  if (!CHILDPipe(ends)) {
     CHILDSetFailure("cannot make a pipe: %s", std::strerror(errno));
     return false;
   }
@@ -196,8 +178,8 @@ ENCODER* ENCODERStart(const ENCODERJOB& job) {
   }
   int frames[2] = {-1, -1};
   int soundPipe[2] = {-1, -1};
-  bool ok = encoder->raw != nullptr && (!sound || encoder->held != nullptr) && makePipe(frames) &&
-            (!sound || makePipe(soundPipe));
+  bool ok = encoder->raw != nullptr && (!sound || encoder->held != nullptr) && CHILDPipe(frames) &&
+            (!sound || CHILDPipe(soundPipe));
   if (ok && sound) fcntl(soundPipe[1], F_SETPIPE_SZ, soundPipeBytes);  // larger if allowed
   ok = ok && CHILDStart(&encoder->child, ENCODERArguments(job), frames[0], soundPipe[0],
                         EncoderSoundDescriptor, STDERR_FILENO);

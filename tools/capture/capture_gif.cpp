@@ -281,7 +281,7 @@ void CapturePlanGif() {
   catchSignals(true);
   // --max-size may choose 25 or 12.5 frames per second unless --gif-fps was given;
   // the colours of both are found in one pass.
-  const bool twoRates = plan.maxBytes != 0 && !plan.gifFpsGiven;
+  const bool twoRates = plan.maxBytes != 0 && capture.options.gifFps2 == 0;
   pass.step[0] = twoRates ? plan.picture.rate / 25 : plan.style.gifStep;
   pass.step[1] = twoRates ? 2 * pass.step[0] : pass.step[0];
   Colours colours{};
@@ -295,7 +295,7 @@ void CapturePlanGif() {
   pass.limit = plan.maxBytes;
   std::vector<int> scales;
   for (int scale = 1; scale <= CaptureMaxScale; ++scale) {
-    if (!plan.gifScaleGiven || scale == plan.picture.scale) scales.push_back(scale);
+    if (capture.options.scale == 0 || scale == plan.picture.scale) scales.push_back(scale);
   }
   bool child = false;
   // The scale first, at the lower rate; then the higher rate at that scale.

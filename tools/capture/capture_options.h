@@ -45,8 +45,6 @@ struct CapturePlan {
   bool videoSound;   // the video is encoded with the capture's sound
   VIDEOSTYLE style;  // how an MP4, GIF or WebM is encoded
   uint64_t maxBytes;  // the largest GIF --max-size allows, 0 for any
-  bool gifScaleGiven;  // --scale was given, so --max-size keeps it
-  bool gifFpsGiven;    // --gif-fps was given, so --max-size keeps it
 };
 
 extern const char* const CaptureProgram;

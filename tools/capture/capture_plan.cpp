@@ -196,8 +196,6 @@ void planStyle(const Options& options, VideoKind kind, int rate, CapturePlan& pl
     CaptureUsageError("--max-size measures trial GIFs in a regular file, and %s is not one",
                       options.video);
   }
-  plan.gifScaleGiven = options.scale != 0;
-  plan.gifFpsGiven = options.gifFps2 != 0;
 }
 
 // Exits 2 unless ffmpeg is on PATH with every encoder the video needs.
