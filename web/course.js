@@ -125,6 +125,7 @@
     return run.ring.rgba(n);
   }
 
+  // RGB bytes of RGBA ones: the pixels the capture tool hashes.
   function rgb(rgba) {
     const out = new Uint8Array((rgba.length / 4) * 3);
     for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
@@ -287,6 +288,7 @@
   window.velkCourse = {
     toolButton, share,
     read, query, command,
+    rgb, sha256,  // RGBA bytes to RGB, and the SHA-256 the tests compare, as hex
     // Starts the course of the address for the page (the scene is the page's to pass
     // on); returns the sentence that refuses a link that is not well formed, or null,
     // and adds the virtual clock to the show's arguments.

@@ -78,13 +78,11 @@
   // FRAME:NAME, in the capture tool's syntax.
   let span = null;       // the span of virtual time being told, and the frame it reaches
   const waiting = [];    // keys pressed outside a span, in order
-  let ticks = 0;         // the show's clock at the last frame shown
-  let virtual = false;   // the virtual clock: the test mode's, or the course's kept to real time
   let testMode = false;  // the test mode's virtual clock, which goes on in a hidden tab
   function press(key, down) {
     if (results.state !== 'running') return;
-    if (virtual && !span) { waiting.push([key, down]); return; }
-    const frame = span ? span.frame : Math.floor(ticks / outputPeriod);
+    if (!span) { waiting.push([key, down]); return; }
+    const frame = span.frame;
     if (down) results.keys.push(`${frame}:${key.name}`);
     Module._WEBKey(key.code, down ? 1 : 0);
   }
@@ -222,7 +220,6 @@
       fail(refused);
       return;
     }
-    virtual = Boolean(plan || course);
     testMode = Boolean(plan);
     velkPage.recordFrame = frame => recordFrame(plan, frame);
 
@@ -260,8 +257,7 @@
         throw toThrow;
       },
       velk: {
-        onFrame(now) {
-          ticks = now;
+        onFrame() {
           if (++shown === 1) results.firstFrameAt = performance.now();
           results.shown = shown;
         },

@@ -28,22 +28,10 @@ window.velkTestMode = (() => {
     return { frames, keys, hold, paced: params.has('paced'), now: 0, nextFrame: 0, nextKey: 0 };
   }
 
-  async function sha256(bytes) {
-    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
-    return Array.from(digest, b => b.toString(16).padStart(2, '0')).join('');
-  }
-
   // The canvas now, as RGB bytes: what the visitor sees.
   function canvasRGB(canvas) {
-    const rgba = canvas.getContext('2d').getImageData(0, 0, 256, 256).data;
-    const rgb = new Uint8Array(256 * 256 * 3);
-    for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
-      rgb[j] = rgba[i];
-      rgb[j + 1] = rgba[i + 1];
-      rgb[j + 2] = rgba[i + 2];
-    }
-    return rgb;
+    return velkCourse.rgb(canvas.getContext('2d').getImageData(0, 0, 256, 256).data);
   }
 
-  return { plan, sha256, canvasRGB };
+  return { plan, sha256: bytes => velkCourse.sha256(bytes), canvasRGB };
 })();

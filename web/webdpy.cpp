@@ -29,9 +29,9 @@ EM_JS(void, webFastScreen, (), {
   SDL.defaults.opaqueFrontBuffer = false;
 });
 
-// Tells the page that a frame is on the canvas, and the show's clock then.
-EM_JS(void, webFrameShown, (uint32_t now), {
-  if (Module.velk && Module.velk.onFrame) Module.velk.onFrame(now >>> 0);
+// Tells the page that a frame is on the canvas.
+EM_JS(void, webFrameShown, (), {
+  if (Module.velk && Module.velk.onFrame) Module.velk.onFrame();
 });
 
 // 0x00RRGGBB to the canvas's R, G, B, A bytes, opaque.
@@ -91,7 +91,7 @@ void SDLDPYShowIMG(SDLDPY* display, IMG* image) {
   if (!shownPart(display, image, w, h)) return;
   if (!writeImage(image, w, h)) { SDLDPYError(); return; }
   SDL_Flip(screen);
-  webFrameShown(SDL_GetTicks());
+  webFrameShown();
   WEBClockFrameShown();
 }
 
